@@ -1,0 +1,30 @@
+#include "app/AppDelegate.h"
+
+#include "platform/Platform.h"
+
+namespace tavi {
+
+AppDelegate::AppDelegate() : shake(std::make_shared<ShakeDetector>()) {}
+
+void AppDelegate::applicationDidFinishLaunching() {
+    Platform& p = platform();
+    p.application().setAccessoryActivationPolicy();
+
+    if (auto mode = shakeModeFromRaw(p.settings().integer("shakeMode"))) shake->mode = *mode;
+
+    setupStatusItem();
+
+    std::weak_ptr<AppDelegate> weak = weak_from_this();
+    shake->onShake = [weak] {
+        if (auto self = weak.lock()) self->showDial();
+    };
+    shake->start();
+
+    if (!p.accessibility().isProcessTrusted(true)) {
+        p.alerts().runModal({"Tavi needs Accessibility",
+                             "เปิดสิทธิ์ใน System Settings → Privacy → Accessibility แล้วเปิด Tavi ใหม่",
+                             AlertStyle::Informational});
+    }
+}
+
+}  // namespace tavi

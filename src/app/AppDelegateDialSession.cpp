@@ -1,0 +1,7 @@
+#include "app/AppDelegate.h"
+
+namespace tavi {
+
+void AppDelegate::showDial() {}
+
+}  // namespace tavi

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <vector>
+
+#include "platform/PasteboardItem.h"
+
+namespace tavi {
+
+// The general, system-wide clipboard.
+class Pasteboard {
+public:
+    virtual ~Pasteboard() = default;
+    virtual void clearContents() = 0;
+    // Writes all items in one go; false when the write is refused.
+    virtual bool writeObjects(const std::vector<PasteboardItem>& items) = 0;
+};
+
+}  // namespace tavi

@@ -1,0 +1,53 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+#include "platform/Alerts.h"
+#include "platform/Application.h"
+#include "platform/Audio.h"
+#include "platform/EventMonitors.h"
+#include "platform/FileSystem.h"
+#include "platform/Haptics.h"
+#include "platform/KeyEvents.h"
+#include "platform/MainQueue.h"
+#include "platform/Pasteboard.h"
+#include "platform/Screen.h"
+#include "platform/Settings.h"
+#include "platform/StatusBar.h"
+#include "platform/ThumbnailGenerator.h"
+#include "platform/Windowing.h"
+#include "platform/Workspace.h"
+
+namespace tavi {
+
+// Every desktop service the core uses. One is installed per process: the desktop backend by
+// main(), the simulated one by a test fixture.
+class Platform {
+public:
+    virtual ~Platform() = default;
+
+    virtual Application& application() = 0;
+    virtual MainQueue& mainQueue() = 0;
+    virtual Settings& settings() = 0;
+    virtual FileSystem& fileSystem() = 0;
+    virtual Workspace& workspace() = 0;
+    virtual Pasteboard& pasteboard() = 0;
+    virtual KeyEvents& keyEvents() = 0;
+    virtual EventMonitors& eventMonitors() = 0;
+    virtual Haptics& haptics() = 0;
+    virtual Audio& audio() = 0;
+    virtual ThumbnailGenerator& thumbnailGenerator() = 0;
+    virtual Screen& screen() = 0;
+    virtual Alerts& alerts() = 0;
+    virtual Accessibility& accessibility() = 0;
+    virtual StatusBar& statusBar() = 0;
+    virtual Windowing& windowing() = 0;
+};
+
+namespace detail {
+inline Platform* installedPlatform = nullptr;
+}
+
+inline void installPlatform(Platform* platform) { detail::installedPlatform = platform; }
+inline Platform& platform() { return *detail::installedPlatform; }
+
+}  // namespace tavi

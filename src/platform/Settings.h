@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace tavi {
+
+// The per-user settings store: integers by key, persisted without an explicit save.
+class Settings {
+public:
+    virtual ~Settings() = default;
+    // The stored integer, or 0 when the key is absent.
+    virtual std::int64_t integer(const std::string& key) const = 0;
+    virtual void setInteger(const std::string& key, std::int64_t value) = 0;
+};
+
+}  // namespace tavi

@@ -1,0 +1,7 @@
+#pragma once
+
+namespace tavi {
+
+enum class StandardDirectory { Downloads, Desktop };
+
+}  // namespace tavi

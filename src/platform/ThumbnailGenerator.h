@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include "platform/Image.h"
+#include "platform/ThumbnailRequest.h"
+
+namespace tavi {
+
+class ThumbnailGenerator {
+public:
+    virtual ~ThumbnailGenerator() = default;
+    // Calls `handler` once, on a worker thread, with the best image or nothing.
+    virtual void generateBestRepresentation(const ThumbnailRequest& request,
+                                            std::function<void(std::optional<Image>)> handler) = 0;
+};
+
+}  // namespace tavi

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "platform/Application.h"
+
+namespace tavi {
+
+class QtApplication : public Application {
+public:
+    void setAccessoryActivationPolicy() override;
+    void activateIgnoringOtherApps() override;
+    void deactivate() override;
+    void terminate() override;
+};
+
+}  // namespace tavi

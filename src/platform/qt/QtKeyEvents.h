@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QKeyEvent>
+
+#include "platform/Event.h"
+
+namespace tavi {
+
+// A Qt key press in the core's terms: its virtual key code (KeyCode.h) and its text.
+Event coreKeyEvent(const QKeyEvent& event);
+
+}  // namespace tavi

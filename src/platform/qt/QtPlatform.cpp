@@ -1,0 +1,67 @@
+#include "platform/qt/QtPlatform.h"
+
+#include <QApplication>
+#include <QTimer>
+#include <cstdlib>
+
+#include "platform/qt/LinuxFileSystem.h"
+#include "platform/qt/PulseAudio.h"
+#include "platform/qt/QtAlerts.h"
+#include "platform/qt/QtApplication.h"
+#include "platform/qt/QtEventMonitors.h"
+#include "platform/qt/QtHaptics.h"
+#include "platform/qt/QtMainQueue.h"
+#include "platform/qt/QtPasteboard.h"
+#include "platform/qt/QtScreen.h"
+#include "platform/qt/QtSettings.h"
+#include "platform/qt/QtStatusBar.h"
+#include "platform/qt/QtThumbnailGenerator.h"
+#include "platform/qt/QtWindowing.h"
+#include "platform/qt/QtWorkspace.h"
+#include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11KeyEvents.h"
+
+namespace tavi {
+namespace {
+
+// The X11 services need Qt's xcb platform; under Wayland with XWayland, X11 it is.
+std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+    if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    auto app = std::make_unique<QApplication>(argc, argv);
+    QApplication::setApplicationName("tavi");
+    QApplication::setOrganizationName("tavi");
+    QApplication::setQuitOnLastWindowClosed(false);
+    return app;
+}
+
+}  // namespace
+
+QtPlatform::QtPlatform(int& argc, char** argv)
+    : qapp_(makeApplication(argc, argv)),
+      application_(std::make_unique<QtApplication>()),
+      mainQueue_(std::make_unique<QtMainQueue>()),
+      settings_(std::make_unique<QtSettings>()),
+      fileSystem_(std::make_unique<LinuxFileSystem>()),
+      workspace_(std::make_unique<QtWorkspace>()),
+      pasteboard_(std::make_unique<QtPasteboard>()),
+      keyEvents_(std::make_unique<X11KeyEvents>()),
+      eventMonitors_(std::make_unique<QtEventMonitors>()),
+      haptics_(std::make_unique<QtHaptics>()),
+      audio_(std::make_unique<PulseAudio>()),
+      thumbnails_(std::make_unique<QtThumbnailGenerator>()),
+      screen_(std::make_unique<QtScreen>()),
+      alerts_(std::make_unique<QtAlerts>()),
+      accessibility_(std::make_unique<X11Accessibility>()),
+      statusBar_(std::make_unique<QtStatusBar>()),
+      windowing_(std::make_unique<QtWindowing>()) {
+    installPlatform(this);
+}
+
+QtPlatform::~QtPlatform() { installPlatform(nullptr); }
+
+int QtPlatform::run(std::function<void()> didFinishLaunching) {
+    QTimer::singleShot(0, qapp_.get(), std::move(didFinishLaunching));
+    return QApplication::exec();
+}
+
+}  // namespace tavi

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "platform/Accessibility.h"
+
+namespace tavi {
+
+class SimAccessibility : public Accessibility {
+public:
+    bool isProcessTrusted(bool prompt) override {
+        ++checks;
+        if (prompt && !trusted) ++prompts;
+        return trusted;
+    }
+    bool trusted = true;
+    int checks = 0;
+    int prompts = 0;
+};
+
+}  // namespace tavi

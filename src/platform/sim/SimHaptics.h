@@ -1,0 +1,16 @@
+#pragma once
+
+#include <utility>
+#include <vector>
+
+#include "platform/Haptics.h"
+
+namespace tavi {
+
+class SimHaptics : public Haptics {
+public:
+    void perform(HapticPattern pattern, HapticTime time) override { performed.emplace_back(pattern, time); }
+    std::vector<std::pair<HapticPattern, HapticTime>> performed;
+};
+
+}  // namespace tavi

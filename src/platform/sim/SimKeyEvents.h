@@ -1,0 +1,33 @@
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "platform/KeyEvents.h"
+#include "platform/MainQueue.h"
+
+namespace tavi {
+
+// Keeps a log of posted key events with their virtual times; can be told to fail.
+class SimKeyEvents : public KeyEvents {
+public:
+    explicit SimKeyEvents(MainQueue& clock) : clock_(clock) {}
+
+    struct Posted {
+        TimePoint time;
+        KeyEvent event;
+    };
+
+    std::unique_ptr<KeyEventSource> createSource() override;
+
+    bool failSource = false;
+    bool failKeyDown = false;
+    bool failKeyUp = false;
+    int sourcesCreated = 0;
+    std::vector<Posted> posted;
+
+private:
+    MainQueue& clock_;
+};
+
+}  // namespace tavi

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <map>
+
+#include "platform/Settings.h"
+
+namespace tavi {
+
+class SimSettings : public Settings {
+public:
+    std::int64_t integer(const std::string& key) const override {
+        auto it = values.find(key);
+        return it == values.end() ? 0 : it->second;
+    }
+    void setInteger(const std::string& key, std::int64_t value) override {
+        values[key] = value;
+        ++writes;
+    }
+
+    std::map<std::string, std::int64_t> values;
+    int writes = 0;
+};
+
+}  // namespace tavi

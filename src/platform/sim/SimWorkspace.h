@@ -1,0 +1,37 @@
+#pragma once
+
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Workspace.h"
+#include "platform/sim/SimImage.h"
+
+namespace tavi {
+
+class SimWorkspace : public Workspace {
+public:
+    std::optional<ApplicationHandle> frontmostApplication() override { return frontmost; }
+    void activate(const ApplicationHandle& application) override {
+        activations.push_back(application);
+        frontmost = application;
+    }
+    // "icon:" followed by the path, made on any thread.
+    Image iconForFile(const std::filesystem::path& file) override {
+        std::lock_guard lock(mutex_);
+        ++iconRequests;
+        return SimImage::make("icon:" + file.string(), {64, 64});
+    }
+    void openURL(const std::string& url) override { openedURLs.push_back(url); }
+
+    std::optional<ApplicationHandle> frontmost;
+    std::vector<ApplicationHandle> activations;
+    std::vector<std::string> openedURLs;
+    int iconRequests = 0;
+
+private:
+    std::mutex mutex_;
+};
+
+}  // namespace tavi
