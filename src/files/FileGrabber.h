@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <vector>
+
+#include "platform/Image.h"
+
+namespace tavi {
+
+// The source folders and their newest files: listing, thumbnails and the clipboard.
+namespace FileGrabber {
+
+// The source folder chosen by the "sourceFolder" setting (exactly 1 is Desktop, anything else
+// Downloads); always a path, never checked for existence.
+std::filesystem::path folderURL();
+
+// The `count` newest regular, visible, finished files of the source folder, oldest first.
+std::vector<std::filesystem::path> recentFiles(std::int64_t count);
+
+// Thumbnails of the `count` newest files, newest first, handed to `completion` once on the main
+// queue (at once, before returning, when there are none).
+void loadThumbnails(std::int64_t count, double px, std::function<void(std::vector<Image>)> completion);
+
+// Puts one item per file on the general pasteboard (its file URL and plain path); false for an
+// empty list, which leaves the pasteboard alone, or a refused write.
+bool copyToPasteboard(const std::vector<std::filesystem::path>& files);
+
+}  // namespace FileGrabber
+}  // namespace tavi

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "platform/AudioBuffer.h"
+#include "platform/AudioEngine.h"
+
+namespace tavi {
+
+// The four click sounds, synthesized once, played by name through one player; a new sound
+// cuts off the one playing.
+class Sound {
+public:
+    // Made on first use, once, thread-safely, on the installed platform's audio.
+    static Sound& shared();
+
+    bool enabled = true;
+    void play(const std::string& name);
+
+    // The synthesized buffers by name ("tick", "pick", "open", "off").
+    const std::map<std::string, std::shared_ptr<const AudioBuffer>>& buffers() const { return buffers_; }
+
+private:
+    Sound();
+
+    std::unique_ptr<AudioEngine> engine_;
+    std::map<std::string, std::shared_ptr<const AudioBuffer>> buffers_;
+};
+
+}  // namespace tavi
