@@ -45,9 +45,16 @@ public:
 
 namespace detail {
 inline Platform* installedPlatform = nullptr;
-}
+inline unsigned installations = 0;
+}  // namespace detail
 
-inline void installPlatform(Platform* platform) { detail::installedPlatform = platform; }
+inline void installPlatform(Platform* platform) {
+    detail::installedPlatform = platform;
+    ++detail::installations;
+}
 inline Platform& platform() { return *detail::installedPlatform; }
+// Changes with every installation, so process-wide objects made on one platform (the shared
+// sound player) can tell that a test has installed another.
+inline unsigned platformGeneration() { return detail::installations; }
 
 }  // namespace tavi
