@@ -9,7 +9,7 @@
 
 #include "files/FileURL.h"
 #include "paste/Paster.h"
-#include "platform/DesktopSession.h"
+#include "platform/ExternalCommand.h"
 #include "platform/PasteTarget.h"
 
 #include <X11/XKBlib.h>
@@ -60,7 +60,7 @@ protected:
         Paster::deliver(files, std::nullopt);
         test::processEventsUntil([&] { return target.pastes().size() >= files.size(); },
                                  static_cast<int>(1000 + 600 * files.size()));
-        test::processEventsUntil([] { return false; }, 1000);
+        test::processEventsFor(1000);
     }
 
     QTemporaryDir folder;

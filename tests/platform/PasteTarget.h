@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/DesktopSession.h"
+#include "platform/ExternalCommand.h"
 
 namespace tavi::test {
 

@@ -5,7 +5,7 @@
 
 #include "files/FileGrabber.h"
 #include "files/FileURL.h"
-#include "platform/DesktopSession.h"
+#include "platform/ExternalCommand.h"
 
 namespace tavi {
 namespace {
