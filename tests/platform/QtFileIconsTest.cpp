@@ -5,7 +5,7 @@
 #include <thread>
 #include <vector>
 
-#include "QtTestApplication.h"
+#include "support/DesktopTest.h"
 #include "platform/qt/QtFileIcons.h"
 #include "platform/qt/QtImageData.h"
 
@@ -22,7 +22,7 @@ int opaquePixels(const QImage& image) {
 class QtFileIconsTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureQtApplication();
+        test::desktopPlatform();
         ASSERT_TRUE(folder.isValid());
     }
     std::filesystem::path put(const QString& name, const QByteArray& bytes) {

@@ -20,7 +20,7 @@
 #include "platform/qt/QtFileIcons.h"
 #include "platform/qt/QtImageData.h"
 #include "platform/qt/QtThumbnailGenerator.h"
-#include "QtTestApplication.h"
+#include "support/DesktopTest.h"
 
 namespace tavi {
 namespace {
@@ -149,7 +149,7 @@ std::string hex(const std::string& text) {
 class QtThumbnailGeneratorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ensureQtApplication();
+        test::desktopPlatform();
         ASSERT_TRUE(folder.isValid() && cache.isValid());
         setenv("XDG_CACHE_HOME", cache.path().toLocal8Bit().constData(), 1);
         generator = std::make_unique<QtThumbnailGenerator>();
