@@ -66,6 +66,7 @@ void X11KeyEventSource::release(Keycode key) {
 }
 
 void X11KeyEventSource::releaseAll() {
+    if (pressed_.empty() && !lifting_) return;
     while (!pressed_.empty()) release(pressed_.back());
     restoreUserModifiers();
     XSync(display_, False);
