@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run build test test-unit test-asan test-tsan bench install uninstall package deps deps-test clean
+.PHONY: run build test test-unit test-asan test-tsan test-fuzz fuzz fuzz-build bench install uninstall package deps deps-test clean
 
 run: build
 	./$(BUILD)/tavi
@@ -20,12 +20,13 @@ build: deps
 	cmake --build $(BUILD) -j$(JOBS)
 
 # Every test, the desktop ones inside a private X server and sound server, then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer.
+# again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
 test: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 	scripts/test-session ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
 	$(MAKE) test-asan
+	$(MAKE) test-fuzz
 
 test-unit: deps-test
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
@@ -42,6 +43,22 @@ test-tsan: deps-test
 	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=thread >/dev/null
 	cmake --build $(BUILD)-tsan -j$(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)-tsan --output-on-failure -j$(JOBS) -L unit
+
+# The parsers of outside input under libFuzzer (clang, with AddressSanitizer and
+# UndefinedBehaviorSanitizer), each over its committed corpus in fuzz/corpus.
+FUZZ_BUILD ?= $(BUILD)-fuzz
+FUZZ_SECONDS ?= 600
+
+fuzz-build: deps-test
+	CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake --build $(FUZZ_BUILD) -j$(JOBS)
+
+test-fuzz: fuzz-build
+	scripts/run-fuzzers $(FUZZ_BUILD) smoke
+
+# Every target for FUZZ_SECONDS, all at once.
+fuzz: fuzz-build
+	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench:
 	scripts/install-deps bench
@@ -66,4 +83,4 @@ package: build
 	cmake --build $(BUILD) --target package
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
