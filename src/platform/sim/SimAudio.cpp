@@ -9,21 +9,19 @@ public:
 
     bool start() override {
         ++owner_.startAttempts;
-        running_ = !owner_.failStart;
-        return running_;
+        owner_.running = !owner_.failStart;
+        return owner_.running;
     }
-    bool isRunning() const override { return running_; }
+    bool isRunning() const override { return owner_.running; }
     void scheduleBuffer(std::shared_ptr<const AudioBuffer> buffer, bool interrupts) override {
         owner_.scheduled.push_back({clock_.now(), std::move(buffer), interrupts});
     }
-    bool isPlaying() const override { return playing_; }
-    void play() override { playing_ = running_; }
+    bool isPlaying() const override { return owner_.playing; }
+    void play() override { owner_.playing = owner_.running; }
 
 private:
     SimAudio& owner_;
     MainQueue& clock_;
-    bool running_ = false;
-    bool playing_ = false;
 };
 
 }  // namespace

@@ -22,6 +22,9 @@ public:
     std::unique_ptr<AudioEngine> createEngine(double sampleRate, int channels) override;
 
     bool failStart = false;
+    // The state of the engine last created: output started, player playing.
+    bool running = false;
+    bool playing = false;
     int enginesCreated = 0;
     int startAttempts = 0;
     std::vector<Scheduled> scheduled;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <vector>
 
@@ -20,10 +21,13 @@ public:
 
     std::unique_ptr<KeyEventSource> createSource() override;
 
+    // Modifiers the user holds: a new event starts out with them, as on a real keyboard.
+    std::uint64_t heldFlags = 0;
     bool failSource = false;
     bool failKeyDown = false;
     bool failKeyUp = false;
     int sourcesCreated = 0;
+    int liveSources = 0;  // created and not yet destroyed
     std::vector<Posted> posted;
 
 private:

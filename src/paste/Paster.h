@@ -1,0 +1,20 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <vector>
+
+#include "platform/ApplicationHandle.h"
+
+namespace tavi {
+
+// Pastes chosen files into the application in front, on the user's behalf.
+namespace Paster {
+
+// Brings `target` forward (when given) and then, on the main queue, pastes the files one at a
+// time in list order: each goes alone on the pasteboard and is followed by a paste keystroke.
+// Returns at once. A run cannot be cancelled, and two runs interleave.
+void deliver(std::vector<std::filesystem::path> files, std::optional<ApplicationHandle> target);
+
+}  // namespace Paster
+}  // namespace tavi

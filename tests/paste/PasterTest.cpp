@@ -1,0 +1,215 @@
+#include "paste/Paster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "files/FileURL.h"
+#include "platform/KeyCode.h"
+#include "platform/sim/SimPlatform.h"
+
+namespace tavi {
+namespace {
+
+using std::filesystem::path;
+
+// One effect of a run, in milliseconds since `deliver` was called: a pasteboard write (the
+// written file's URL) or a posted key ("down" / "up").
+struct Effect {
+    long ms;
+    std::string what;
+    friend bool operator==(const Effect&, const Effect&) = default;
+    friend std::ostream& operator<<(std::ostream& out, const Effect& e) { return out << e.ms << " " << e.what; }
+};
+
+class PasterTest : public ::testing::Test {
+protected:
+    static std::vector<path> files(int n, const std::string& prefix = "f") {
+        std::vector<path> list;
+        for (int i = 0; i < n; ++i) list.push_back("/home/me/Downloads/" + prefix + std::to_string(i));
+        return list;
+    }
+
+    static std::string write(const path& file) { return "write " + fileURL(file); }
+
+    long msSinceStart(TimePoint t) const { return std::lround((t - start) * 1000); }
+
+    // Every write and key event, merged in time order (writes first on a tie, as they cannot
+    // coincide with keys of the same run).
+    std::vector<Effect> effects() const {
+        std::vector<Effect> out;
+        std::size_t w = 0, k = 0;
+        const auto& writes = sim.paste.writes;
+        const auto& keys = sim.keys.posted;
+        while (w < writes.size() || k < keys.size()) {
+            if (k == keys.size() || (w < writes.size() && writes[w].time <= keys[k].time)) {
+                std::string urls;
+                for (const auto& item : writes[w].items) urls += item.representations.at(0).second;
+                out.push_back({msSinceStart(writes[w].time), "write " + urls});
+                ++w;
+            } else {
+                out.push_back({msSinceStart(keys[k].time), keys[k].event.keyDown ? "down" : "up"});
+                ++k;
+            }
+        }
+        return out;
+    }
+
+    // The effects of an undisturbed run over `list` that starts at `offsetMs`.
+    static std::vector<Effect> undisturbedRun(const std::vector<path>& list, long offsetMs = 0) {
+        std::vector<Effect> out;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            long writeAt = offsetMs + 120 + 540 * static_cast<long>(i);
+            out.push_back({writeAt, write(list[i])});
+            out.push_back({writeAt + 200, "down"});
+            out.push_back({writeAt + 200, "up"});
+        }
+        return out;
+    }
+
+    SimPlatform sim;
+    TimePoint start = sim.queue.now();
+};
+
+TEST_F(PasterTest, PastesEachFileAloneOnAFixedTimeline) {
+    for (int n : {1, 3, 10}) {
+        SCOPED_TRACE(n);
+        sim.paste.writes.clear();
+        sim.keys.posted.clear();
+        start = sim.queue.now();
+        auto list = files(n);
+
+        Paster::deliver(list, std::nullopt);
+        sim.queue.runUntilIdle();
+
+        EXPECT_EQ(effects(), undisturbedRun(list));
+        for (const auto& w : sim.paste.writes) EXPECT_EQ(w.items.size(), 1u);
+        EXPECT_EQ(sim.queue.pendingBlocks(), 0u);
+    }
+    // The ten-file run ends with its last keystroke at 5.18 s.
+    EXPECT_EQ(msSinceStart(sim.keys.posted.back().time), 5180);
+}
+
+TEST_F(PasterTest, EveryKeystrokeIsCommandVFromASourceOfItsOwn) {
+    constexpr std::uint64_t shiftAndOption = 0x20000 | 0x80000;
+    sim.keys.heldFlags = shiftAndOption;  // replaced, not combined
+    Paster::deliver(files(3), std::nullopt);
+    sim.queue.runUntilIdle();
+
+    ASSERT_EQ(sim.keys.posted.size(), 6u);
+    for (std::size_t i = 0; i < sim.keys.posted.size(); ++i) {
+        const KeyEvent& e = sim.keys.posted[i].event;
+        EXPECT_EQ(e.virtualKey, KeyCode::V);
+        EXPECT_EQ(e.flags, KeyFlag::Command);
+        EXPECT_EQ(e.keyDown, i % 2 == 0);
+    }
+    EXPECT_EQ(sim.keys.sourcesCreated, 3);
+    EXPECT_EQ(sim.keys.liveSources, 0);
+}
+
+TEST_F(PasterTest, TheNewestFileStaysOnThePasteboard) {
+    auto list = files(3);
+    Paster::deliver(list, std::nullopt);
+    sim.queue.runUntilIdle();
+
+    ASSERT_EQ(sim.paste.contents.size(), 1u);
+    EXPECT_EQ(sim.paste.contents[0].representations.at(0).second, fileURL(list.back()));
+    EXPECT_EQ(sim.paste.clears, 3);
+}
+
+TEST_F(PasterTest, ActivatesTheTargetAtOnceAndOnlyOnce) {
+    sim.work.frontmost = ApplicationHandle{1};
+    Paster::deliver(files(3), ApplicationHandle{7});
+
+    ASSERT_EQ(sim.work.activations.size(), 1u);
+    EXPECT_EQ(sim.work.activations[0], ApplicationHandle{7});
+    EXPECT_TRUE(sim.paste.writes.empty());  // everything else comes later
+
+    sim.queue.runUntilIdle();
+    EXPECT_EQ(sim.work.activations.size(), 1u);
+    EXPECT_EQ(sim.keys.posted.size(), 6u);
+}
+
+TEST_F(PasterTest, WithoutATargetActivatesNothingAndStillPastes) {
+    auto list = files(2);
+    Paster::deliver(list, std::nullopt);
+    sim.queue.runUntilIdle();
+
+    EXPECT_TRUE(sim.work.activations.empty());
+    EXPECT_EQ(effects(), undisturbedRun(list));
+}
+
+TEST_F(PasterTest, AnEmptyListDoesNothing) {
+    Paster::deliver({}, ApplicationHandle{7});
+    EXPECT_EQ(sim.queue.pendingBlocks(), 0u);
+    sim.queue.runUntilIdle();
+
+    EXPECT_TRUE(sim.work.activations.empty());
+    EXPECT_EQ(sim.paste.clears, 0);
+    EXPECT_TRUE(sim.paste.writes.empty());
+    EXPECT_TRUE(sim.keys.posted.empty());
+}
+
+// A failure loses that keystroke or its half; the run keeps its timeline for the other files.
+TEST(PasterFailureTest, FailuresAreSkippedAndTheRunGoesOn) {
+    struct Case {
+        const char* name;
+        bool failSource, failKeyDown, failKeyUp, refuseWrites;
+        std::vector<const char*> keysPerFile;
+    };
+    const Case cases[] = {
+        {"no event source", true, false, false, false, {}},
+        {"no key-down event", false, true, false, false, {"up"}},
+        {"no key-up event", false, false, true, false, {"down"}},
+        {"refused write", false, false, false, true, {"down", "up"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlatform fresh;
+        fresh.keys.failSource = c.failSource;
+        fresh.keys.failKeyDown = c.failKeyDown;
+        fresh.keys.failKeyUp = c.failKeyUp;
+        fresh.paste.refuseWrites = c.refuseWrites;
+        const TimePoint t0 = fresh.queue.now();
+        Paster::deliver({"/tmp/a", "/tmp/b", "/tmp/c"}, std::nullopt);
+        fresh.queue.runUntilIdle();
+
+        ASSERT_EQ(fresh.paste.writes.size(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(std::lround((fresh.paste.writes[i].time - t0) * 1000), 120 + 540 * static_cast<long>(i));
+        }
+        ASSERT_EQ(fresh.keys.posted.size(), 3 * c.keysPerFile.size());
+        for (std::size_t i = 0; i < fresh.keys.posted.size(); ++i) {
+            const auto& posted = fresh.keys.posted[i];
+            const std::size_t file = i / c.keysPerFile.size();
+            EXPECT_EQ(std::lround((posted.time - t0) * 1000), 320 + 540 * static_cast<long>(file));
+            EXPECT_EQ(posted.event.keyDown, std::string(c.keysPerFile[i % c.keysPerFile.size()]) == "down");
+            EXPECT_EQ(posted.event.flags, KeyFlag::Command);
+        }
+        EXPECT_EQ(fresh.keys.liveSources, 0);
+    }
+}
+
+TEST_F(PasterTest, TwoRunsInterleave) {
+    auto first = files(3, "a");
+    auto second = files(2, "b");
+
+    Paster::deliver(first, std::nullopt);
+    sim.queue.runFor(0.5);
+    Paster::deliver(second, std::nullopt);
+    sim.queue.runUntilIdle();
+
+    auto expected = undisturbedRun(first);
+    auto other = undisturbedRun(second, 500);
+    expected.insert(expected.end(), other.begin(), other.end());
+    std::stable_sort(expected.begin(), expected.end(), [](const Effect& x, const Effect& y) { return x.ms < y.ms; });
+    EXPECT_EQ(effects(), expected);
+    // The first run wrote last.
+    EXPECT_EQ(sim.paste.contents.at(0).representations.at(0).second, fileURL(first.back()));
+}
+
+}  // namespace
+}  // namespace tavi
