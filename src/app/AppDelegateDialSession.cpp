@@ -18,10 +18,12 @@ constexpr double thumbnailPx = 44;
 
 std::int64_t segmentsFor(std::size_t files) { return std::min<std::int64_t>(files, mostSegments); }
 
-// Thumbnails land in the view if it is still there when they arrive.
-std::function<void(std::vector<Image>)> thumbnailCompletion(std::weak_ptr<DialView> weak) {
-    return [weak](std::vector<Image> images) {
-        if (auto view = weak.lock()) {
+// Thumbnails land in the view if it is still there when they arrive and still shows the folder
+// they were made for: a quick tab switch must not leave the other folder's pictures behind.
+std::function<void(std::vector<Image>)> thumbnailCompletion(std::weak_ptr<DialView> weak, std::int64_t tab) {
+    return [weak, tab](std::vector<Image> images) {
+        auto view = weak.lock();
+        if (view && view->sourceTab == tab) {
             view->thumbs = std::move(images);
             view->setNeedsDisplay();
         }
@@ -75,11 +77,11 @@ void AppDelegate::showDial() {
         if (auto v = weakView.lock()) v->sourceTab = folder;
         if (auto v = weakView.lock()) v->sourceLabel = displayName(sourceFolderFromSetting(folder));
         if (auto v = weakView.lock()) v->thumbs.clear();
-        FileGrabber::loadThumbnails(segments, thumbnailPx, thumbnailCompletion(weakView));
+        FileGrabber::loadThumbnails(segments, thumbnailPx, thumbnailCompletion(weakView, folder));
         Sound::shared().play("tick");
         if (auto v = weakView.lock()) v->setNeedsDisplay();
     };
-    FileGrabber::loadThumbnails(segmentsFor(found), thumbnailPx, thumbnailCompletion(weakView));
+    FileGrabber::loadThumbnails(segmentsFor(found), thumbnailPx, thumbnailCompletion(weakView, view->sourceTab));
 
     newPanel->setContentView(view);
     newPanel->makeKeyAndOrderFront();
