@@ -110,8 +110,8 @@ TEST_P(StatusMenuAtLaunch, ChecksFollowTheStoredSettingsWhichStayAsStored) {
     EXPECT_EQ(states(sources()), c.sourceChecks);
     EXPECT_EQ(states(modes()), c.modeChecks);
     EXPECT_EQ(sim.store.writes, 0);
-    if (c.shakeMode) EXPECT_EQ(sim.store.integer("shakeMode"), *c.shakeMode);
-    if (c.sourceFolder) EXPECT_EQ(sim.store.integer("sourceFolder"), *c.sourceFolder);
+    EXPECT_EQ(sim.store.integer("shakeMode"), c.shakeMode.value_or(0));
+    EXPECT_EQ(sim.store.integer("sourceFolder"), c.sourceFolder.value_or(0));
 }
 
 INSTANTIATE_TEST_SUITE_P(
