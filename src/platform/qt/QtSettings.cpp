@@ -2,7 +2,7 @@
 
 namespace tavi {
 
-QtSettings::QtSettings() : store_(QSettings::IniFormat, QSettings::UserScope, "tavi", "tavi") {}
+QtSettings::QtSettings() : store_(QSettings::NativeFormat, QSettings::UserScope, "tavi", "tavi") {}
 
 // A value that is not an integer reads as 0, as an absent one does; it is left as stored.
 std::int64_t QtSettings::integer(const std::string& key) const {

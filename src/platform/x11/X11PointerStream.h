@@ -30,12 +30,14 @@ public:
 
 private:
     void readReplies();
+    void discardEvents() const;
 
     std::function<void(int, int)> onMove_;
     _XDisplay* control_ = nullptr;
     _XDisplay* data_ = nullptr;
     unsigned long context_ = 0;
     std::unique_ptr<QSocketNotifier> notifier_;
+    std::unique_ptr<QSocketNotifier> flushTrigger_;
     bool running_ = false;
 };
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+
+#include "platform/qt/QtPlatform.h"
+
+namespace tavi::test {
+
+// The desktop platform for tests that need the real services: made once per process, on the
+// test session's X display, and installed as the platform. It is never destroyed: tearing Qt
+// down from a static destructor, after main, is not safe.
+inline QtPlatform& desktopPlatform() {
+    static int argc = 1;
+    static char name[] = "tavi-tests";
+    static char* argv[] = {name, nullptr};
+    static QtPlatform& platform = *new QtPlatform(argc, argv);
+    installPlatform(&platform);
+    return platform;
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
+inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() >= timeoutMs) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::usleep(500);
+    }
+    return true;
+}
+
+inline void processEventsFor(int ms) {
+    processEventsUntil([] { return false; }, ms);
+}
+
+}  // namespace tavi::test
