@@ -90,7 +90,9 @@ bool SimMainQueue::runNextDue(TimePoint until) {
         }
         if (queue_.empty()) return false;
         auto it = queue_.begin();
-        if (it->first.deadline > until) return false;
+        // A nanosecond's slack, so stepping the clock by a timer's interval meets each firing
+        // although the sum of the steps and start + n * interval round differently.
+        if (it->first.deadline > until + 1e-9) return false;
         if (it->first.deadline > now_) now_ = it->first.deadline;
         block = std::move(it->second);
         timerKeys_.erase(it->first);
