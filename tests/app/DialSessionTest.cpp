@@ -6,7 +6,7 @@
 #include "files/FileURL.h"
 #include "platform/KeyCode.h"
 #include "platform/sim/SimImage.h"
-#include "tests/app/AppFixture.h"
+#include "app/AppFixture.h"
 
 namespace tavi {
 namespace {
@@ -41,7 +41,8 @@ protected:
     }
     std::vector<std::string> urls(const std::filesystem::path& folder, int from, int to) const {
         std::vector<std::string> result;
-        for (int i = from; i <= to; ++i) result.push_back(fileURL(folder / ("f" + std::to_string(i))));
+        const std::string prefix = "f";
+        for (int i = from; i <= to; ++i) result.push_back(fileURL(folder / (prefix + std::to_string(i))));
         return result;
     }
 };
@@ -86,7 +87,7 @@ TEST_F(DialSession, CommittingTenOfTwentyFiveDeliversTheTenNewestAfterClosing) {
 
     sim.work.frontmost = browser;  // whatever is in front now, the paste goes to the remembered one
     press("0");
-    sim.queue.runFor(0.5);
+    for (int tick = 0; tick < 100 && app->panel; ++tick) sim.queue.runFor(0.01);
 
     EXPECT_EQ(app->panel, nullptr);
     EXPECT_EQ(app->dial, nullptr);

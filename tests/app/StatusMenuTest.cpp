@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MenuHeaderView.h"
-#include "tests/app/AppFixture.h"
+#include "app/AppFixture.h"
 
 namespace tavi {
 namespace {
