@@ -2,8 +2,9 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 
-.PHONY: run build test test-unit test-asan test-tsan bench deps deps-test clean
+.PHONY: run build test test-unit test-asan test-tsan bench install uninstall package deps deps-test clean
 
 run: build
 	./$(BUILD)/tavi
@@ -47,6 +48,22 @@ bench:
 	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
 	cmake --build $(BUILD) -j$(JOBS)
 	scripts/test-session scripts/run-benchmarks $(BUILD)
+
+# The agent, its desktop entry, icon and login autostart entry. A PREFIX inside your home folder
+# (PREFIX=$$HOME/.local) starts it at your logins only; the default starts it for everyone (sudo).
+install:
+	@test -f $(BUILD)/CMakeCache.txt || $(MAKE) build
+	cmake --build $(BUILD) -j$(JOBS)
+	DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
+# Removes what the last `make install` from this build folder installed.
+uninstall:
+	@test -f $(BUILD)/install_manifest.txt || { echo "uninstall: no $(BUILD)/install_manifest.txt: nothing was installed from $(BUILD)" >&2; exit 1; }
+	xargs -r -d '\n' -I{} rm -fv "$(DESTDIR){}" < $(BUILD)/install_manifest.txt
+
+# A Debian package, $(BUILD)/tavi_<version>_<arch>.deb, for `sudo apt install ./$(BUILD)/tavi_*.deb`.
+package: build
+	cmake --build $(BUILD) --target package
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan

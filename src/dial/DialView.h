@@ -33,9 +33,10 @@ public:
     std::function<void(std::int64_t)> onSwitchSource;
     std::vector<Image> thumbs;
 
-    // The view's own state and constants.
+    // The view's own constants and state; the state is public so previews and tests can pose a
+    // frame.
     static constexpr std::int64_t total = 10;
-    static constexpr Color bg{0.1, 0.1, 0.1, 0.96};
+    static constexpr Color bg{0.1, 0.1, 0.1, 0.96};  // the face's flat colour; it is drawn as a gradient
     static constexpr Color stroke{0.3, 0.3, 0.3, 1};
     static constexpr Color dim{0.55, 0.55, 0.55, 1};
     static constexpr Color accent{1.0, 0.33, 0.0, 1};

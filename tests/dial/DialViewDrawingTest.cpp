@@ -220,6 +220,16 @@ TEST_F(DialViewDrawing, HoverAboveAvailableShowsNoHover) {
     EXPECT_TRUE(std::isnan(view->needleAng));
 }
 
+// The recording canvas measures 0.6 of the size plus the kern per code point, 1.2 of the size high.
+TEST_F(DialViewDrawing, TextIsDrawnFromTheBottomLeftOfItsMeasuredBox) {
+    view->t = 1;
+    Canvas plain = frame();
+    expectPoint(text(plain, "TAVI").origin, {160 - 4 * (6 + 4) / 2.0, 134 - 12 / 2.0});
+    view->hovered = 10;
+    Canvas hovered = frame();
+    expectPoint(text(hovered, "ทาวี 10 ไฟล์").origin, {160 - 12 * 7.2 / 2, 134 - 14.4 / 2});
+}
+
 TEST_F(DialViewDrawing, ThaiCaptionFallsBackThroughTheTypefaces) {
     struct Case {
         std::set<std::string> installed;

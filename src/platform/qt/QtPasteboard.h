@@ -4,6 +4,9 @@
 
 namespace tavi {
 
+// The X11 CLIPBOARD selection through Qt. All items go into one offer: their file URLs in the
+// spellings file managers and toolkits read (text/uri-list, the GNOME and MATE copied-files
+// lists) and their plain texts as text. The offer lives in this process until replaced.
 class QtPasteboard : public Pasteboard {
 public:
     void clearContents() override;

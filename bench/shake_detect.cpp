@@ -1,0 +1,76 @@
+// Cost of one detection step, the code that runs for every pointer move on the desktop.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "platform/sim/SimPlatform.h"
+#include "shake/ShakeDetector.h"
+
+namespace {
+
+using tavi::ShakeDetector;
+using tavi::SimPlatform;
+
+// Steps below the least step: the common case while the pointer drifts.
+void SmallSteps(benchmark::State& state) {
+    SimPlatform sim;
+    auto detector = std::make_shared<ShakeDetector>();
+    double x = 0;
+    for (auto _ : state) {
+        x += 0.5;
+        sim.monitors.pointer.x = x;
+        detector->handle();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(SmallSteps);
+
+void Paused(benchmark::State& state) {
+    SimPlatform sim;
+    auto detector = std::make_shared<ShakeDetector>();
+    detector->paused = true;
+    for (auto _ : state) detector->handle();
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Paused);
+
+// Significant steps in one direction: reads the clock, keeps the direction.
+void Stroke(benchmark::State& state) {
+    SimPlatform sim;
+    auto detector = std::make_shared<ShakeDetector>();
+    double x = 0;
+    for (auto _ : state) {
+        x += 10;
+        sim.monitors.pointer.x = x;
+        detector->handle();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Stroke);
+
+// Every step reverses: appends, prunes and (past the cool-down) fires. The virtual clock moves
+// 20 ms a step so the window prunes as on a real shake; ClockOnly is that cost alone.
+void Reversals(benchmark::State& state) {
+    SimPlatform sim;
+    auto detector = std::make_shared<ShakeDetector>();
+    detector->mode = tavi::ShakeMode::firm;
+    bool right = true;
+    for (auto _ : state) {
+        sim.queue.runFor(0.02);
+        sim.monitors.pointer.x = right ? 100 : 0;
+        right = !right;
+        detector->handle();
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(Reversals);
+
+void ClockOnly(benchmark::State& state) {
+    SimPlatform sim;
+    for (auto _ : state) sim.queue.runFor(0.02);
+}
+BENCHMARK(ClockOnly);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,25 @@
+// Moves the pointer N times through XTest at about R moves per second, back and forth in small
+// steps that never make a shake.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+int main(int argc, char** argv) {
+    const long count = argc > 1 ? std::atol(argv[1]) : 10000;
+    const double rate = argc > 2 ? std::atof(argv[2]) : 1000;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return 1;
+    const auto start = std::chrono::steady_clock::now();
+    for (long i = 0; i < count; ++i) {
+        const int x = 300 + static_cast<int>(i % 200);  // one point per move, slow and steady
+        XTestFakeMotionEvent(display, -1, x, 400, CurrentTime);
+        XFlush(display);
+        if (rate > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>((i + 1) / rate));
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return 0;
+}

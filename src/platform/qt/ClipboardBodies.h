@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tavi {
+
+// The bodies of the clipboard targets that Linux applications read for copied files. Pure
+// byte work, free of any toolkit. URLs are percent-encoded, so they hold no CR or LF.
+namespace ClipboardBodies {
+
+// text/uri-list: one URL per line, each line ended by CR LF.
+std::string uriList(const std::vector<std::string>& urls);
+// x-special/gnome-copied-files and x-special/mate-copied-files: "copy", then one URL per line,
+// with no newline after the last.
+std::string copiedFiles(const std::vector<std::string>& urls);
+// Plain text: the paths, one per line, with no newline after the last.
+std::string plainText(const std::vector<std::string>& paths);
+
+}  // namespace ClipboardBodies
+}  // namespace tavi

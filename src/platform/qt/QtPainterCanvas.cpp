@@ -1,0 +1,120 @@
+#include "platform/qt/QtPainterCanvas.h"
+
+#include <QFontMetricsF>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "platform/qt/QtFonts.h"
+#include "platform/qt/QtImageData.h"
+
+namespace tavi {
+namespace {
+
+QColor qcolor(const Color& c) {
+    auto unit = [](double v) { return static_cast<float>(std::clamp(v, 0.0, 1.0)); };
+    return QColor::fromRgbF(unit(c.red), unit(c.green), unit(c.blue), unit(c.alpha));
+}
+
+Color color(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
+
+QFont textFont(const TextStyle& style, const QPaintDevice& device) {
+    QFont font = QtFonts::qfont(style.font, device);
+    if (style.kern) font.setLetterSpacing(QFont::AbsoluteSpacing, *style.kern);
+    return font;
+}
+
+}  // namespace
+
+QtPainterCanvas::QtPainterCanvas(QPainter& painter, double viewHeight, QPalette palette)
+    : painter_(painter), height_(viewHeight), palette_(std::move(palette)) {
+    painter_.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
+}
+
+QPointF QtPainterCanvas::toQt(Point p) const { return {p.x, height_ - p.y}; }
+
+QRectF QtPainterCanvas::toQt(const Rect& r) const { return {r.x, height_ - r.y - r.height, r.width, r.height}; }
+
+void QtPainterCanvas::saveState() { painter_.save(); }
+
+void QtPainterCanvas::restoreState() { painter_.restore(); }
+
+void QtPainterCanvas::clip(const Path& path) {
+    QPainterPath area;
+    switch (path.kind) {
+        case Path::Kind::RoundedRect: area.addRoundedRect(toQt(path.rect), path.radiusX, path.radiusY); break;
+        case Path::Kind::Oval: area.addEllipse(toQt(path.rect)); break;
+        case Path::Kind::Line: break;  // a line encloses nothing
+    }
+    painter_.setClipPath(area, Qt::IntersectClip);
+}
+
+void QtPainterCanvas::drawPath(const Path& path) {
+    switch (path.kind) {
+        case Path::Kind::RoundedRect: painter_.drawRoundedRect(toQt(path.rect), path.radiusX, path.radiusY); break;
+        case Path::Kind::Oval: painter_.drawEllipse(toQt(path.rect)); break;
+        case Path::Kind::Line: painter_.drawLine(toQt(path.from), toQt(path.to)); break;
+    }
+}
+
+void QtPainterCanvas::fill(const Path& path, const Color& c) {
+    if (path.kind == Path::Kind::Line) return;
+    painter_.setPen(Qt::NoPen);
+    painter_.setBrush(qcolor(c));
+    drawPath(path);
+}
+
+void QtPainterCanvas::stroke(const Path& path, const Color& c, double lineWidth) {
+    painter_.setPen(QPen(qcolor(c), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
+    painter_.setBrush(Qt::NoBrush);
+    drawPath(path);
+}
+
+// The gradient spans the rectangle's extent along the direction (0 degrees runs left to right,
+// 90 bottom to top), so every angle puts the first colour on the edge the direction leaves.
+void QtPainterCanvas::drawLinearGradient(const Rect& rect, const Color& from, const Color& to, double angleDegrees) {
+    double a = angleDegrees * std::numbers::pi / 180;
+    double dx = std::cos(a), dy = std::sin(a);
+    double half = (std::abs(dx) * rect.width + std::abs(dy) * rect.height) / 2;
+    Point mid = rect.mid();
+    QLinearGradient gradient(toQt(Point{mid.x - dx * half, mid.y - dy * half}),
+                             toQt(Point{mid.x + dx * half, mid.y + dy * half}));
+    gradient.setColorAt(0, qcolor(from));
+    gradient.setColorAt(1, qcolor(to));
+    painter_.fillRect(toQt(rect), gradient);
+}
+
+bool QtPainterCanvas::hasFont(const std::string& postScriptName, double) {
+    return QtFonts::hasPostScriptName(postScriptName);
+}
+
+Size QtPainterCanvas::measureText(const std::string& text, const TextStyle& style) {
+    QFontMetricsF metrics(textFont(style, *painter_.device()), painter_.device());
+    return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+}
+
+void QtPainterCanvas::drawText(const std::string& text, const TextStyle& style, Point origin) {
+    QFont font = textFont(style, *painter_.device());
+    QFontMetricsF metrics(font, painter_.device());
+    painter_.setFont(font);
+    painter_.setPen(qcolor(style.color));
+    painter_.drawText(toQt(Point{origin.x, origin.y + metrics.descent()}), QString::fromStdString(text));
+}
+
+void QtPainterCanvas::drawImage(const Image& image, const Rect& rect, double fraction) {
+    auto* pixels = image.as<QtImageData>();
+    if (!pixels) return;
+    double opacity = painter_.opacity();
+    painter_.setOpacity(opacity * std::clamp(fraction, 0.0, 1.0));
+    painter_.drawImage(toQt(rect), pixels->image);
+    painter_.setOpacity(opacity);
+}
+
+Color QtPainterCanvas::labelColor() const { return color(palette_.color(QPalette::WindowText)); }
+
+Color QtPainterCanvas::secondaryLabelColor() const { return color(palette_.color(QPalette::PlaceholderText)); }
+
+}  // namespace tavi

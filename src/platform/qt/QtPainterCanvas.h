@@ -1,0 +1,46 @@
+#pragma once
+
+#include <QGuiApplication>
+#include <QPalette>
+
+#include "platform/Canvas.h"
+
+class QPainter;
+class QPointF;
+class QRectF;
+
+namespace tavi {
+
+// The canvas on a QPainter. The core's points (origin bottom left, y up) become Qt's (origin
+// top left, y down) here and nowhere else, which is why the canvas is told the view's height.
+// Sizes stay in points: the painter's device scales them to pixels by its device pixel ratio.
+class QtPainterCanvas : public Canvas {
+public:
+    QtPainterCanvas(QPainter& painter, double viewHeight, QPalette palette = QGuiApplication::palette());
+
+    void saveState() override;
+    void restoreState() override;
+    void clip(const Path& path) override;
+    void fill(const Path& path, const Color& color) override;
+    void stroke(const Path& path, const Color& color, double lineWidth) override;
+    void drawLinearGradient(const Rect& rect, const Color& from, const Color& to, double angleDegrees) override;
+
+    bool hasFont(const std::string& postScriptName, double size) override;
+    Size measureText(const std::string& text, const TextStyle& style) override;
+    void drawText(const std::string& text, const TextStyle& style, Point origin) override;
+    void drawImage(const Image& image, const Rect& rect, double fraction) override;
+
+    Color labelColor() const override;
+    Color secondaryLabelColor() const override;
+
+private:
+    QPointF toQt(Point p) const;
+    QRectF toQt(const Rect& r) const;
+    void drawPath(const Path& path);
+
+    QPainter& painter_;
+    double height_;
+    QPalette palette_;
+};
+
+}  // namespace tavi

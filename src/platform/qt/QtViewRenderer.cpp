@@ -1,0 +1,28 @@
+#include "platform/qt/QtViewRenderer.h"
+
+#include <QPainter>
+#include <cmath>
+
+#include "platform/View.h"
+#include "platform/qt/QtPainterCanvas.h"
+
+namespace tavi {
+
+QtViewRenderer::QtViewRenderer(qreal devicePixelRatio) : devicePixelRatio_(devicePixelRatio) {}
+
+const QImage& QtViewRenderer::render(View& view) {
+    const Rect bounds = view.bounds();
+    const QSize pixels(static_cast<int>(std::ceil(bounds.width * devicePixelRatio_)),
+                       static_cast<int>(std::ceil(bounds.height * devicePixelRatio_)));
+    if (image_.size() != pixels) {
+        image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
+        image_.setDevicePixelRatio(devicePixelRatio_);
+    }
+    image_.fill(Qt::transparent);
+    QPainter painter(&image_);
+    QtPainterCanvas canvas(painter, bounds.height);
+    view.draw(canvas);
+    return image_;
+}
+
+}  // namespace tavi

@@ -1,0 +1,42 @@
+# Helpers shared by the packaging checks; sourced, not run.
+
+fail() { echo "$(basename "$0"): $*" >&2; exit 1; }
+
+# The value of KEY in the [Desktop Entry] group of FILE (empty when absent).
+entry_value() {
+  awk -v key="$2" '
+    /^\[/ { group = $0; next }
+    group == "[Desktop Entry]" && index($0, key "=") == 1 { print substr($0, length(key) + 2); exit }
+  ' "$1"
+}
+
+# Checks a desktop entry of the agent: valid, and launching EXECUTABLE with no arguments.
+check_entry() {
+  local file=$1 executable=$2
+  [ -f "$file" ] || fail "missing $file"
+  desktop-file-validate "$file" || fail "$file is not a valid desktop entry"
+  local key expected actual
+  while read -r key expected; do
+    actual=$(entry_value "$file" "$key")
+    [ "$actual" = "$expected" ] || fail "$file: $key is '$actual', expected '$expected'"
+  done <<EOT
+Type Application
+Name Tavi
+Exec $executable
+TryExec $executable
+Icon tavi
+NoDisplay false
+EOT
+  [[ ";$(entry_value "$file" Categories)" == *";Utility;"* ]] || fail "$file: Categories lacks Utility"
+  [ -n "$(entry_value "$file" Comment)" ] || fail "$file: no Comment"
+  # Thai script is U+0E00..U+0E7F, UTF-8 bytes E0 B8 80 .. E0 B9 BF.
+  entry_value "$file" 'Comment[th]' | LC_ALL=C grep -q $'\xe0[\xb8\xb9]' || fail "$file: Comment[th] has no Thai text"
+}
+
+# Checks the icon: well-formed SVG with the accent orange.
+check_icon() {
+  [ -f "$1" ] || fail "missing $1"
+  xmllint --noout "$1" || fail "$1 is not well-formed XML"
+  xmllint --xpath 'local-name(/*)' "$1" | grep -qx svg || fail "$1 is not an SVG image"
+  grep -qi '#ff5400' "$1" || fail "$1 does not use the accent orange"
+}
