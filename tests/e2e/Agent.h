@@ -53,7 +53,7 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(TAVI_BINARY_DIR "/tavi", {});
         if (!process_.waitForStarted(5000)) return false;
-        const bool up = processEventsUntil([&] { return !display.windowsOfClass("tavi").empty(); }, 10000);
+        const bool up = processEventsUntil([&] { return display.hasWindowTitled("Qt Selection Owner for tavi"); }, 10000);
         processEventsFor(700);
         return up && isRunning();
     }

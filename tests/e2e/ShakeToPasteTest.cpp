@@ -55,13 +55,14 @@ protected:
 
     void xdotool(const QStringList& arguments) { ASSERT_EQ(runCommand("xdotool", arguments).exitCode, 0) << arguments.join(' ').toStdString(); }
 
-    // Quick horizontal strokes ending at the centre: two reversals in well under half a second.
+    // Quick horizontal strokes ending at the centre. The pointer first comes to rest left of it
+    // moving right, so the strokes that follow make exactly two reversals, the last at the centre.
     void shake() {
-        xdotool({"mousemove", QString::number(centreX - 40), QString::number(centreY)});
-        processEventsFor(600);
-        xdotool({"mousemove", QString::number(centreX), QString::number(centreY), "sleep", "0.03",
-                 "mousemove", QString::number(centreX - 40), QString::number(centreY), "sleep", "0.03",
-                 "mousemove", QString::number(centreX), QString::number(centreY)});
+        const QString y = QString::number(centreY);
+        xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", QString::number(centreX - 40), y});
+        processEventsFor(700);
+        xdotool({"mousemove", QString::number(centreX), y, "sleep", "0.03", "mousemove", QString::number(centreX - 40), y,
+                 "sleep", "0.03", "mousemove", QString::number(centreX), y});
     }
 
     std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", side, side); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,8 +38,14 @@ public:
     // Every window below `parent`, depth first, that belongs to the application class `name`.
     std::vector<WindowInfo> windowsOfClass(const std::string& name, Window parent = 0) const {
         std::vector<WindowInfo> found;
-        collect(parent ? parent : root(), name, found);
+        collect(parent ? parent : root(), [&](Window w) { return hasClass(w, name); }, found);
         return found;
+    }
+
+    bool hasWindowTitled(const std::string& title) const {
+        std::vector<WindowInfo> found;
+        collect(root(), [&](Window w) { return this->title(w) == title; }, found);
+        return !found.empty();
     }
 
     // The application's viewable override-redirect window of that size, if one is shown.
@@ -100,13 +107,13 @@ public:
     }
 
 private:
-    void collect(Window parent, const std::string& name, std::vector<WindowInfo>& found) const {
+    void collect(Window parent, const std::function<bool(Window)>& wanted, std::vector<WindowInfo>& found) const {
         Window rootReturn, parentReturn;
         Window* children = nullptr;
         unsigned int count = 0;
         if (!XQueryTree(display_, parent, &rootReturn, &parentReturn, &children, &count)) return;
         for (unsigned int i = 0; i < count; ++i) {
-            if (hasClass(children[i], name)) {
+            if (wanted(children[i])) {
                 XWindowAttributes a;
                 if (XGetWindowAttributes(display_, children[i], &a)) {
                     int x = 0, y = 0;
@@ -116,7 +123,7 @@ private:
                                      a.override_redirect != 0});
                 }
             }
-            collect(children[i], name, found);
+            collect(children[i], wanted, found);
         }
         if (children) XFree(children);
     }
