@@ -5,38 +5,19 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 
 #include "files/FileURL.h"
 #include "paste/Paster.h"
 #include "platform/ExternalCommand.h"
+#include "platform/KeyboardState.h"
 #include "platform/PasteTarget.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xlib.h>
 #include <X11/keysym.h>
 
 namespace tavi {
 namespace {
 
 using std::filesystem::path;
-
-// The keys the X server has down at this moment, by keycode.
-std::vector<int> keysDown() {
-    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    char keymap[32] = {};
-    XQueryKeymap(display.get(), keymap);
-    std::vector<int> down;
-    for (int code = 8; code < 256; ++code) {
-        if (keymap[code / 8] & (1 << (code % 8))) down.push_back(code);
-    }
-    return down;
-}
-
-int keycodeOf(KeySym keysym) {
-    std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-    return XKeysymToKeycode(display.get(), keysym);
-}
 
 class PasteDeliveryTest : public ::testing::Test {
 protected:
@@ -64,6 +45,7 @@ protected:
     }
 
     QTemporaryDir folder;
+    test::KeyboardState keyboard;
     TimePoint start = 0;
 };
 
@@ -86,18 +68,18 @@ TEST_F(PasteDeliveryTest, PastesEachFileIntoTheFrontWindowOldestFirst) {
     }
     EXPECT_TRUE(target.otherKeys().isEmpty()) << target.otherKeys().join('\n').toStdString();
     EXPECT_EQ(test::readClipboard("text/uri-list").toStdString(), fileURL(files.back()) + "\r\n");
-    EXPECT_EQ(keysDown(), std::vector<int>{});
+    EXPECT_EQ(keyboard.keysDown(), std::vector<int>{});
 }
 
 TEST_F(PasteDeliveryTest, AHeldShiftStillGivesAPlainCtrlVAndIsHeldAgainAfterwards) {
     test::PasteTarget target;
     ASSERT_TRUE(target.started());
-    const int shift = keycodeOf(XK_Shift_L);
+    const int shift = keyboard.keycodeOf(XK_Shift_L);
     ASSERT_TRUE(test::runCommand("xdotool", {"keydown", "Shift_L"}).finished);
     struct ReleaseShift {
         ~ReleaseShift() { test::runCommand("xdotool", {"keyup", "Shift_L"}); }
     } releaseShift;
-    ASSERT_EQ(keysDown(), std::vector<int>{shift});
+    ASSERT_EQ(keyboard.keysDown(), std::vector<int>{shift});
     const std::vector<path> files = {makeFile("one.txt"), makeFile("two.txt")};
 
     deliverAndWait(files, target);
@@ -107,7 +89,7 @@ TEST_F(PasteDeliveryTest, AHeldShiftStillGivesAPlainCtrlVAndIsHeldAgainAfterward
     EXPECT_EQ(pastes[0].urls, std::vector{fileURL(files[0])});
     EXPECT_EQ(pastes[1].urls, std::vector{fileURL(files[1])});
     EXPECT_TRUE(target.otherKeys().isEmpty()) << target.otherKeys().join('\n').toStdString();
-    EXPECT_EQ(keysDown(), std::vector<int>{shift});
+    EXPECT_EQ(keyboard.keysDown(), std::vector<int>{shift});
 }
 
 TEST_F(PasteDeliveryTest, ALockedCapsLockStillGivesCtrlVAndStaysLocked) {
@@ -117,21 +99,15 @@ TEST_F(PasteDeliveryTest, ALockedCapsLockStillGivesCtrlVAndStaysLocked) {
     struct UnlockCaps {
         ~UnlockCaps() { test::runCommand("xdotool", {"key", "Caps_Lock"}); }
     } unlockCaps;
-    auto capsLocked = [] {
-        std::unique_ptr<Display, int (*)(Display*)> display(XOpenDisplay(nullptr), XCloseDisplay);
-        XkbStateRec state{};
-        XkbGetState(display.get(), XkbUseCoreKbd, &state);
-        return (state.locked_mods & LockMask) != 0;
-    };
-    ASSERT_TRUE(capsLocked());
+    ASSERT_TRUE(keyboard.capsLocked());
     const std::vector<path> files = {makeFile("caps.txt")};
 
     deliverAndWait(files, target);
 
     ASSERT_EQ(target.pastes().size(), 1u) << target.lines().join('\n').toStdString();
     EXPECT_EQ(target.pastes()[0].urls, std::vector{fileURL(files[0])});
-    EXPECT_TRUE(capsLocked());
-    EXPECT_EQ(keysDown(), std::vector<int>{});
+    EXPECT_TRUE(keyboard.capsLocked());
+    EXPECT_EQ(keyboard.keysDown(), std::vector<int>{});
 }
 
 }  // namespace

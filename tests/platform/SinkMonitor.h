@@ -60,15 +60,12 @@ public:
         return {samples_.begin() + static_cast<std::ptrdiff_t>(std::min(from, samples_.size())), samples_.end()};
     }
 
-    // When the first sample louder than `threshold` from frame `from` on was played, estimated
-    // from the arrival of its chunk; nothing if there is none yet.
+    // When the first sample louder than `threshold` from frame `from` on reached us (the arrival
+    // of its chunk, an upper bound on when it played); nothing if there is none yet.
     std::optional<Clock::time_point> firstLoud(std::size_t from, float threshold) const {
         std::lock_guard lock(mutex_);
         for (std::size_t i = from; i < samples_.size(); ++i) {
-            if (std::fabs(samples_[i]) <= threshold) continue;
-            const std::size_t chunk = i / chunkFrames;
-            const std::size_t later = (chunk + 1) * chunkFrames - 1 - i;
-            return arrivals_[chunk] - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(later / rate));
+            if (std::fabs(samples_[i]) > threshold) return arrivals_[i / chunkFrames];
         }
         return std::nullopt;
     }

@@ -16,6 +16,22 @@ void SimThumbnailGenerator::answer(std::size_t index, std::optional<Image> image
     worker.join();
 }
 
+void SimThumbnailGenerator::answerAllAtOnce(const std::function<std::optional<Image>(const ThumbnailRequest&)>& answerFor) {
+    std::vector<std::pair<ThumbnailRequest, std::function<void(std::optional<Image>)>>> open;
+    {
+        std::lock_guard lock(mutex_);
+        for (auto& p : pending_) {
+            if (!p.handler) continue;
+            open.emplace_back(p.request, std::move(p.handler));
+            p.handler = nullptr;
+        }
+    }
+    std::vector<std::thread> workers;
+    for (auto& [request, handler] : open)
+        workers.emplace_back([&, image = answerFor(request)]() mutable { handler(std::move(image)); });
+    for (auto& worker : workers) worker.join();
+}
+
 std::size_t SimThumbnailGenerator::pendingCount() const {
     std::lock_guard lock(mutex_);
     std::size_t n = 0;

@@ -21,6 +21,8 @@ public:
 
     // Answers request `index` (in issue order) on a new thread and waits for it.
     void answer(std::size_t index, std::optional<Image> image);
+    // Answers every open request at the same time, each on a thread of its own, and waits for all.
+    void answerAllAtOnce(const std::function<std::optional<Image>(const ThumbnailRequest&)>& answerFor);
     std::size_t pendingCount() const;
 
     std::vector<ThumbnailRequest> requests;

@@ -35,7 +35,7 @@ void X11KeyEventSource::post(const KeyEvent& event) {
         if (!lifting_) liftUserModifiers();
         for (Keycode modifier : modifiers) press(modifier);
         press(key);
-        XFlush(display_);
+        XSync(display_, False);
     } else {
         // One key at a time: once it is up, its modifiers go up and the user's come back.
         release(key);
@@ -66,9 +66,10 @@ void X11KeyEventSource::release(Keycode key) {
 }
 
 void X11KeyEventSource::releaseAll() {
+    if (pressed_.empty() && !lifting_) return;
     while (!pressed_.empty()) release(pressed_.back());
     restoreUserModifiers();
-    XFlush(display_);
+    XSync(display_, False);
 }
 
 void X11KeyEventSource::liftUserModifiers() {

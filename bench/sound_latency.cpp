@@ -1,0 +1,102 @@
+// Latency from Sound::play("tick") to the first non-silent sample recorded from the null sink,
+// against a plain libpulse "simple" playback stream at the same target latency through the
+// same server and recorder. Run inside scripts/test-session.
+#include <pulse/simple.h>
+#include <pulse/timeval.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "../tests/platform/SinkMonitor.h"
+#include "platform/qt/PulseAudio.h"
+#include "platform/sim/SimPlatform.h"
+#include "sound/Sound.h"
+
+namespace tavi {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PlatformWithPulseAudio : public SimPlatform {
+public:
+    Audio& audio() override { return pulse; }
+    PulseAudio pulse;
+};
+
+struct Figures {
+    double median;
+    double worst;
+    int missed;
+    double callMedianUs;
+};
+
+// Plays `runs` times, `gap` apart, timing each from the request to the first sample heard.
+Figures measure(SinkMonitor& monitor, int runs, std::chrono::milliseconds gap, const std::function<void()>& play) {
+    std::vector<double> ms, callUs;
+    int missed = 0;
+    for (int i = 0; i < runs; ++i) {
+        std::this_thread::sleep_for(gap);
+        const std::size_t from = monitor.frames();
+        const auto requested = SinkMonitor::Clock::now();
+        play();
+        callUs.push_back(std::chrono::duration<double, std::micro>(SinkMonitor::Clock::now() - requested).count());
+        std::optional<SinkMonitor::Clock::time_point> heard;
+        while (!(heard = monitor.firstLoud(from, 1e-6f)) && SinkMonitor::Clock::now() - requested < 1s)
+            std::this_thread::sleep_for(200us);
+        if (heard) {
+            ms.push_back(std::chrono::duration<double, std::milli>(*heard - requested).count());
+        } else {
+            ++missed;
+        }
+    }
+    std::sort(ms.begin(), ms.end());
+    std::sort(callUs.begin(), callUs.end());
+    const double call = callUs[callUs.size() / 2];
+    if (ms.empty()) return {0, 0, missed, call};
+    return {ms[ms.size() / 2], ms.back(), missed, call};
+}
+
+void print(const char* what, const Figures& f) {
+    std::printf("%-58s median %6.2f ms  worst %6.2f ms  missed %d  (the call itself: median %.0f us)\n", what,
+                f.median, f.worst, f.missed, f.callMedianUs);
+}
+
+}  // namespace
+}  // namespace tavi
+
+int main() {
+    using namespace tavi;
+    SinkMonitor monitor;
+    PlatformWithPulseAudio desktop;
+    Sound& sound = Sound::shared();
+    std::this_thread::sleep_for(300ms);  // let the engine connect
+
+    const Figures warm = measure(monitor, 50, 200ms, [&] { sound.play("tick"); });
+    const Figures idle = measure(monitor, 10, 1500ms, [&] { sound.play("tick"); });
+
+    const pa_sample_spec spec{PA_SAMPLE_FLOAT32NE, 44100, 1};
+    pa_buffer_attr attributes{};
+    attributes.maxlength = attributes.prebuf = attributes.minreq = attributes.fragsize = static_cast<uint32_t>(-1);
+    attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(10 * PA_USEC_PER_MSEC, &spec));
+    pa_simple* reference = pa_simple_new(nullptr, "tavi-bench", PA_STREAM_PLAYBACK, nullptr, "reference", &spec,
+                                         nullptr, &attributes, nullptr);
+    if (!reference) {
+        std::fprintf(stderr, "sound_latency: no sound server (run inside scripts/test-session)\n");
+        return 1;
+    }
+    const auto& tick = sound.buffers().at("tick")->frames;
+    const Figures plain = measure(monitor, 50, 200ms, [&] {
+        pa_simple_write(reference, tick.data(), tick.size() * sizeof(float), nullptr);
+    });
+    pa_simple_free(reference);
+
+    print("Sound::play(\"tick\"), 200 ms apart (stream uncorked)", warm);
+    print("Sound::play(\"tick\"), 1.5 s apart (stream corked when idle)", idle);
+    print("reference: pa_simple_write, 10 ms target latency", plain);
+    std::printf("ratio Sound / reference (medians): %.2f; goal: median below 30 ms\n", warm.median / plain.median);
+    return 0;
+}

@@ -1,0 +1,96 @@
+#include "platform/qt/FreedesktopThumbnailCache.h"
+
+#include <sys/stat.h>
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QStandardPaths>
+#include <QUrl>
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#include "platform/qt/PngTextChunks.h"
+#include "platform/qt/ThumbnailDecoder.h"
+
+namespace tavi {
+namespace {
+
+// Entries are at most 256 × 256 pixels; anything far bigger is not one.
+constexpr qint64 maxEntryBytes = 4 * 1024 * 1024;
+// "normal" entries are 128 pixels wide at most, "large" ones 256.
+constexpr int normalEdge = 128;
+
+bool unreservedInPath(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+           std::string_view("!$&'()*+,-./:=@_~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+std::optional<long long> parseInteger(const std::string& text) {
+    long long value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+FreedesktopThumbnailCache::FreedesktopThumbnailCache()
+    : root_(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails") {}
+
+std::string FreedesktopThumbnailCache::fileURI(const std::filesystem::path& file) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string uri = "file://";
+    for (unsigned char c : file.native()) {
+        if (unreservedInPath(c)) {
+            uri += static_cast<char>(c);
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
+}
+
+QString FreedesktopThumbnailCache::entryPath(const std::string& uri, const QString& size) const {
+    const QByteArray md5 = QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex();
+    return root_ + '/' + size + '/' + QString::fromLatin1(md5) + ".png";
+}
+
+QImage FreedesktopThumbnailCache::find(const std::filesystem::path& file, int edge) const {
+    struct stat info {};
+    if (::stat(file.c_str(), &info) != 0) return {};
+
+    // GNOME escapes the path as GLib does; Qt-based file managers leave a few more characters
+    // (such as ';') alone, which gives another name for the same file.
+    std::vector<std::string> uris = {fileURI(file)};
+    const std::string qtURI = QUrl::fromLocalFile(QFile::decodeName(file.c_str())).toEncoded().toStdString();
+    if (qtURI != uris.front()) uris.push_back(qtURI);
+
+    const QStringList sizes = edge > normalEdge ? QStringList{"large", "normal"} : QStringList{"normal", "large"};
+    for (const QString& size : sizes)
+        for (const std::string& uri : uris) {
+            QImage image = readEntry(entryPath(uri, size), uri, info.st_mtime, edge);
+            if (!image.isNull()) return image;
+        }
+    return {};
+}
+
+QImage FreedesktopThumbnailCache::readEntry(const QString& entry, const std::string& uri, long long mtime,
+                                            int edge) const {
+    QFile device(entry);
+    if (!device.open(QIODevice::ReadOnly) || device.size() > maxEntryBytes) return {};
+    QByteArray bytes = device.readAll();
+    const auto texts = pngTextChunks(std::string_view(bytes.constData(), bytes.size()));
+    const auto uriText = texts.find("Thumb::URI");
+    const auto mtimeText = texts.find("Thumb::MTime");
+    if (uriText == texts.end() || uriText->second != uri) return {};
+    if (mtimeText == texts.end() || parseInteger(mtimeText->second) != mtime) return {};
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return ThumbnailDecoder::decode(buffer, {"png"}, edge);
+}
+
+}  // namespace tavi

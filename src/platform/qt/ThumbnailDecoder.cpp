@@ -1,0 +1,89 @@
+#include "platform/qt/ThumbnailDecoder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QBuffer>
+#include <QFile>
+#include <QImageReader>
+
+namespace tavi {
+namespace {
+
+// Downloads are untrusted. Above this size a file gets its icon without being read.
+constexpr qint64 maxFileBytes = 64 * 1024 * 1024;
+// Decoded pixels per image, in megabytes: well under Qt's default of 128, yet room for a
+// 12-megapixel PNG, which has no shrink-on-load and is decoded whole.
+constexpr int allocationLimitMegabytes = 48;
+// Dimensions no real picture has; a header claiming them is a decompression bomb.
+constexpr qint64 maxDeclaredEdge = 65535;
+constexpr qint64 maxDeclaredPixels = 250'000'000;
+
+bool plausible(QSize declared) {
+    if (declared.isEmpty()) return false;
+    return declared.width() <= maxDeclaredEdge && declared.height() <= maxDeclaredEdge &&
+           qint64(declared.width()) * declared.height() <= maxDeclaredPixels;
+}
+
+// Opens without blocking (a FIFO never stalls a worker) and only a regular file of sane size.
+bool openRegularFile(const std::filesystem::path& file, QFile& device) {
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileBytes ||
+        !device.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+// Decoders fill a picture that ends early (a JPEG with grey, a GIF with the background) and call it a
+// success; a cut-off file shows by where the decoding stopped or how the file ends.
+bool wasWhole(const QByteArray& format, QIODevice& device) {
+    if (format == "jpeg") {
+        // Qt leaves the device just past the last marker libjpeg read, which is the end-of-image
+        // marker only when the data was all there (a motion photo's video after it is no matter).
+        const qint64 end = device.pos();
+        return end >= 2 && device.seek(end - 2) && device.read(2) == "\xff\xd9";
+    }
+    if (format == "gif") return device.seek(device.size() - 1) && device.read(1) == ";";
+    return true;  // libpng and libwebp refuse a cut-off file themselves
+}
+
+}  // namespace
+
+const QList<QByteArray>& ThumbnailDecoder::photoFormats() {
+    static const QList<QByteArray> formats = {"jpeg", "png", "webp", "gif"};
+    return formats;
+}
+
+QImage ThumbnailDecoder::decodeFile(const std::filesystem::path& file, int edge) {
+    QFile device;
+    if (!openRegularFile(file, device)) return {};
+    // Decoding from memory is a third faster than through the file's 4 KB reads, and the size
+    // cap bounds what is held.
+    QByteArray bytes = device.readAll();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    return decode(buffer, photoFormats(), edge);
+}
+
+QImage ThumbnailDecoder::decode(QIODevice& device, const QList<QByteArray>& formats, int edge) {
+    QImageReader reader(&device);
+    reader.setDecideFormatFromContent(true);
+    reader.setAllocationLimit(allocationLimitMegabytes);
+    const QByteArray format = reader.format();
+    if (!formats.contains(format)) return {};
+    const QSize declared = reader.size();
+    if (!plausible(declared)) return {};
+    if (declared.width() > edge || declared.height() > edge)
+        reader.setScaledSize(declared.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo({1, 1}));
+    reader.setAutoTransform(true);
+    QImage image = reader.read();
+    if (!wasWhole(format, device)) return {};
+    return image;
+}
+
+}  // namespace tavi

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+#include <QList>
+#include <filesystem>
+
+class QIODevice;
+
+namespace tavi {
+
+// Decodes untrusted images small: shrink-on-load to fit a square of `edge` pixels, EXIF
+// orientation applied, within fixed memory, size and format limits. Every failure, from a
+// corrupt byte to a file too big to touch, is a null image. Thread-safe.
+namespace ThumbnailDecoder {
+
+// Formats decoded for a picture in the user's folders.
+const QList<QByteArray>& photoFormats();
+
+// Decodes the regular file at `file` if it holds one of photoFormats().
+QImage decodeFile(const std::filesystem::path& file, int edge);
+
+// Decodes `device` if its content is one of `formats`.
+QImage decode(QIODevice& device, const QList<QByteArray>& formats, int edge);
+
+}  // namespace ThumbnailDecoder
+}  // namespace tavi
