@@ -4,6 +4,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -37,7 +38,7 @@ public:
             file.open(QIODevice::WriteOnly);
             file.write(QByteArray::fromStdString(name + "\n"));
             file.close();
-            urls.push_back("file://" + path.toStdString());
+            urls.push_back(QUrl::fromLocalFile(path).toEncoded().toStdString());
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return urls;

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QClipboard>
+#include <QMessageBox>
 #include <QDir>
 #include <cmath>
 
@@ -21,6 +21,17 @@ constexpr unsigned long rootGrey = 0x808080;
 
 bool isDark(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
 bool isRootGrey(QRgb c) { return std::abs(qRed(c) - 0x80) < 8 && std::abs(qGreen(c) - 0x80) < 8 && std::abs(qBlue(c) - 0x80) < 8; }
+// The share of pixels that differ clearly between two images of one size.
+double differingShare(const QImage& a, const QImage& b) {
+    int differing = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            differing += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
+        }
+    return double(differing) / (a.width() * a.height());
+}
+
 bool isAccentOrange(QRgb c) { return qRed(c) > 180 && qGreen(c) > 40 && qGreen(c) < 140 && qBlue(c) < 70; }
 
 // Screen position of dial position k (1..10), on the ring around the centre.
@@ -175,15 +186,23 @@ TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
     EXPECT_FALSE(dial());
     shots.push_back(display.screenshot());
 
-    // A message box copies its texts on Ctrl+C.
-    xdotool({"windowactivate", "--sync", QString::number(alert->id)});
-    xdotool({"key", "ctrl+c"});
-    processEventsFor(300);
-    const QString copied = QString::fromUtf8(readClipboard("UTF8_STRING"));
-    EXPECT_TRUE(copied.contains("Downloads ว่าง / อ่านไม่ได้")) << copied.toStdString();
-    EXPECT_TRUE(copied.contains("ถ้า Downloads มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi "
-                                "(เมนู ✦ → เปิด Full Disk Access)"))
-        << copied.toStdString();
+    // The box must look exactly like one made with the expected texts, as the agent makes its
+    // alerts: the same size, and the same pixels but for the focus and default-button cues.
+    QMessageBox expected;
+    expected.setAttribute(Qt::WA_DontShowOnScreen);
+    expected.setWindowTitle("Tavi");
+    expected.setIcon(QMessageBox::Information);
+    expected.setText("Downloads ว่าง / อ่านไม่ได้");
+    expected.setInformativeText("ถ้า Downloads มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi "
+                                "(เมนู ✦ → เปิด Full Disk Access)");
+    expected.setStandardButtons(QMessageBox::Ok);
+    expected.show();
+    processEventsFor(200);
+    const QImage reference = expected.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage shown = display.capture(alert->id);
+    shots.push_back(shown);
+    ASSERT_EQ(shown.size(), reference.size());
+    EXPECT_LT(differingShare(shown, reference), 0.02);
 
     xdotool({"key", "Return"});
     EXPECT_TRUE(processEventsUntil([&] { return !display.shownWindowTitled("tavi", "Tavi"); }, 3000));

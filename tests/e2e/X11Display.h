@@ -91,10 +91,13 @@ public:
         XSync(display_, False);
     }
 
-    QImage screenshot() const {
+    QImage screenshot() const { return capture(root()); }
+
+    // The window's own pixels (its backing store under a compositor).
+    QImage capture(Window window) const {
         XWindowAttributes attributes;
-        XGetWindowAttributes(display_, root(), &attributes);
-        XImage* image = XGetImage(display_, root(), 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+        if (!XGetWindowAttributes(display_, window, &attributes)) return {};
+        XImage* image = XGetImage(display_, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
         if (!image) return {};
         QImage shot(attributes.width, attributes.height, QImage::Format_RGB32);
         for (int y = 0; y < attributes.height; ++y)
