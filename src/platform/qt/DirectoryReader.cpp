@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "platform/qt/FileDescriptor.h"
 #include "platform/qt/HiddenList.h"
@@ -16,8 +17,10 @@ namespace {
 
 // One statx costs a few microseconds here, so a helper thread pays for itself from this many
 // entries on (measured with the recent-files benchmark).
-constexpr std::size_t entriesPerHelper = 1000;
-constexpr std::size_t readBufferSize = 64 * 1024;
+constexpr std::size_t entriesPerHelper = 500;
+// Small batches keep every thread busy to the end, also in folders of a few hundred entries.
+constexpr std::size_t batchSize = 128;
+constexpr std::size_t readBufferSize = 32 * 1024;
 
 FileDate seconds(const statx_timestamp& t) { return static_cast<FileDate>(t.tv_sec) + t.tv_nsec * 1e-9; }
 
@@ -50,15 +53,17 @@ DirectoryReader::~DirectoryReader() {
 // Stops early, keeping what it has, if the directory fails part-way.
 void DirectoryReader::readDirectory() {
     std::vector<char> buffer(readBufferSize);
+    std::vector<ListedName> names;
     for (ssize_t got; (got = getdents64(directory_, buffer.data(), buffer.size())) > 0;) {
-        std::vector<ListedName> names;
         for (ssize_t offset = 0; offset < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
             offset += entry->d_reclen;
-            if (entry->d_name[0] != '.') names.push_back({entry->d_name, entry->d_type});
+            if (entry->d_name[0] == '.') continue;
+            names.push_back({entry->d_name, entry->d_type});
+            if (names.size() == batchSize) publish(std::exchange(names, {}));
         }
-        if (!names.empty()) publish(std::move(names));
     }
+    if (!names.empty()) publish(std::move(names));
     {
         std::lock_guard lock(mutex_);
         directoryRead_ = true;
