@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -21,6 +22,14 @@ constexpr std::size_t entriesPerHelper = 500;
 // Small batches keep every thread busy to the end, also in folders of a few hundred entries.
 constexpr std::size_t batchSize = 128;
 constexpr std::size_t readBufferSize = 32 * 1024;
+
+// The cores this process may run on, which a container or taskset may hold below the machine's.
+std::size_t usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 FileDate seconds(const statx_timestamp& t) { return static_cast<FileDate>(t.tv_sec) + t.tv_nsec * 1e-9; }
 
@@ -83,7 +92,7 @@ void DirectoryReader::publish(std::vector<ListedName> names) {
 
 // One helper more for every `entriesPerHelper` names read so far, up to one per other core.
 void DirectoryReader::startHelpers() {
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    static const std::size_t cores = usableCores();
     const std::size_t wanted = std::min(cores - 1, namesRead_ / entriesPerHelper);
     try {
         while (helpers_.size() < wanted) helpers_.emplace_back([this] { fillBatches(); });
