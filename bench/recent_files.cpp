@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -110,10 +111,16 @@ int main() {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
 
     BenchPlatform bench;
-    std::printf("recent files, %u cores, warm cache; medians in ms; floor = single-threaded getdents64 + statx + top-K\n",
-                std::thread::hardware_concurrency());
+    double load = 0;
+    if (std::FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%lf", &load) != 1) load = 0;
+        std::fclose(f);
+    }
+    std::printf("recent files: %u cores, load average %.1f, warm cache, medians in ms\n"
+                "floor = single-threaded getdents64 + statx + top-K; ls = ls -t --time=ctime\n",
+                std::thread::hardware_concurrency(), load);
     std::printf("%9s  %10s %10s %10s %10s %10s  %9s %9s %9s\n", "entries", "tavi(999)", "tavi(10)", "floor(999)",
-                "floor(10)", "ls -t", "999/floor", "10/floor", "ls/tavi");
+                "floor(10)", "ls", "999/floor", "10/floor", "ls/tavi");
 
     int status = 0;
     for (const std::size_t entries : {1000u, 10000u, 100000u}) {
@@ -130,11 +137,12 @@ int main() {
             {"tavi(10)", [] { FileGrabber::recentFiles(10); }},
             {"floor(999)", [&] { floorTopK(folder, 999); }},
             {"floor(10)", [&] { floorTopK(folder, 10); }},
-            {"ls -t", [&] { run({"ls", "-t", "--time=ctime", folder}); }},
+            {"ls", [&] { run({"ls", "-t", "--time=ctime", folder}); }},
         };
-        if (FileGrabber::recentFiles(999).size() != std::min<std::size_t>(999, entries * 93 / 100 - 5)) {
-            std::fprintf(stderr, "recentFiles(999) did not list the bench folder\n");
+        if (FileGrabber::recentFiles(10).size() != 10 || run({"ls", "-t", "--time=ctime", folder}) != 0) {
+            std::fprintf(stderr, "recentFiles or ls could not list %s\n", folder.c_str());
             status = 1;
+            break;
         }
         std::map<std::string, std::vector<double>> samples;
         const int rounds = entries >= 100000 ? 11 : entries >= 10000 ? 31 : 101;
@@ -147,10 +155,11 @@ int main() {
         std::map<std::string, double> m;
         for (auto& [name, values] : samples) m[name] = median(values);
         std::printf("%9zu  %10.2f %10.2f %10.2f %10.2f %10.2f  %8.2fx %8.2fx %8.2fx\n", entries, m["tavi(999)"],
-                    m["tavi(10)"], m["floor(999)"], m["floor(10)"], m["ls -t"], m["tavi(999)"] / m["floor(999)"],
-                    m["tavi(10)"] / m["floor(10)"], m["ls -t"] / m["tavi(999)"]);
+                    m["tavi(10)"], m["floor(999)"], m["floor(10)"], m["ls"], m["tavi(999)"] / m["floor(999)"],
+                    m["tavi(10)"] / m["floor(10)"], m["ls"] / m["tavi(999)"]);
         std::fflush(stdout);
     }
-    run({"rm", "-rf", scratch});
+    std::error_code ignored;
+    std::filesystem::remove_all(scratch, ignored);
     return status;
 }

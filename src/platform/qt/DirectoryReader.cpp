@@ -2,10 +2,12 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <system_error>
+#include <utility>
 
 #include "platform/qt/FileDescriptor.h"
 #include "platform/qt/HiddenList.h"
@@ -16,8 +18,18 @@ namespace {
 
 // One statx costs a few microseconds here, so a helper thread pays for itself from this many
 // entries on (measured with the recent-files benchmark).
-constexpr std::size_t entriesPerHelper = 1000;
-constexpr std::size_t readBufferSize = 64 * 1024;
+constexpr std::size_t entriesPerHelper = 500;
+// Small batches keep every thread busy to the end, also in folders of a few hundred entries.
+constexpr std::size_t batchSize = 128;
+constexpr std::size_t readBufferSize = 32 * 1024;
+
+// The cores this process may run on, which a container or taskset may hold below the machine's.
+std::size_t usableCores() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof(set), &set) == 0) return std::max(1, CPU_COUNT(&set));
+    return std::max(1u, std::thread::hardware_concurrency());
+}
 
 FileDate seconds(const statx_timestamp& t) { return static_cast<FileDate>(t.tv_sec) + t.tv_nsec * 1e-9; }
 
@@ -50,15 +62,17 @@ DirectoryReader::~DirectoryReader() {
 // Stops early, keeping what it has, if the directory fails part-way.
 void DirectoryReader::readDirectory() {
     std::vector<char> buffer(readBufferSize);
+    std::vector<ListedName> names;
     for (ssize_t got; (got = getdents64(directory_, buffer.data(), buffer.size())) > 0;) {
-        std::vector<ListedName> names;
         for (ssize_t offset = 0; offset < got;) {
             const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
             offset += entry->d_reclen;
-            if (entry->d_name[0] != '.') names.push_back({entry->d_name, entry->d_type});
+            if (entry->d_name[0] == '.') continue;
+            names.push_back({entry->d_name, entry->d_type});
+            if (names.size() == batchSize) publish(std::exchange(names, {}));
         }
-        if (!names.empty()) publish(std::move(names));
     }
+    if (!names.empty()) publish(std::move(names));
     {
         std::lock_guard lock(mutex_);
         directoryRead_ = true;
@@ -78,7 +92,7 @@ void DirectoryReader::publish(std::vector<ListedName> names) {
 
 // One helper more for every `entriesPerHelper` names read so far, up to one per other core.
 void DirectoryReader::startHelpers() {
-    static const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    static const std::size_t cores = usableCores();
     const std::size_t wanted = std::min(cores - 1, namesRead_ / entriesPerHelper);
     try {
         while (helpers_.size() < wanted) helpers_.emplace_back([this] { fillBatches(); });
