@@ -4,10 +4,14 @@
 #include <pulse/simple.h>
 #include <pulse/timeval.h>
 
+#include <dirent.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -60,6 +64,29 @@ Figures measure(SinkMonitor& monitor, int runs, std::chrono::milliseconds gap, c
     return {ms[ms.size() / 2], ms.back(), missed, call};
 }
 
+// Voluntary context switches of every thread of this process: how often it woke up.
+long wakeups() {
+    long total = 0;
+    DIR* tasks = opendir("/proc/self/task");
+    while (dirent* task = readdir(tasks)) {
+        if (task->d_name[0] == '.') continue;
+        std::ifstream status(std::string("/proc/self/task/") + task->d_name + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::stol(line.substr(24));
+        }
+    }
+    closedir(tasks);
+    return total;
+}
+
+// Wakeups per second of the process over `seconds` after `before`.
+double wakeupRate(const std::function<void()>& before, double seconds) {
+    before();
+    const long start = wakeups();
+    std::this_thread::sleep_for(std::chrono::duration<double>(seconds));
+    return (wakeups() - start) / seconds;
+}
+
 void print(const char* what, const Figures& f) {
     std::printf("%-58s median %6.2f ms  worst %6.2f ms  missed %d  (the call itself: median %.0f us)\n", what,
                 f.median, f.worst, f.missed, f.callMedianUs);
@@ -70,11 +97,15 @@ void print(const char* what, const Figures& f) {
 
 int main() {
     using namespace tavi;
-    SinkMonitor monitor;
     PlatformWithPulseAudio desktop;
     Sound& sound = Sound::shared();
     std::this_thread::sleep_for(300ms);  // let the engine connect
 
+    // Before the recorder exists, so that only the engine's own thread can wake the process.
+    const double afterClick = wakeupRate([&] { sound.play("tick"); }, 0.5);
+    const double idleCorked = wakeupRate([] { std::this_thread::sleep_for(1s); }, 3);
+
+    SinkMonitor monitor;
     const Figures warm = measure(monitor, 50, 200ms, [&] { sound.play("tick"); });
     const Figures idle = measure(monitor, 10, 1500ms, [&] { sound.play("tick"); });
 
@@ -98,5 +129,7 @@ int main() {
     print("Sound::play(\"tick\"), 1.5 s apart (stream corked when idle)", idle);
     print("reference: pa_simple_write, 10 ms target latency", plain);
     std::printf("ratio Sound / reference (medians): %.2f; goal: median below 30 ms\n", warm.median / plain.median);
+    std::printf("process wakeups per second: for 0.5 s after a click %.0f, idle (corked) %.1f\n", afterClick,
+                idleCorked);
     return 0;
 }

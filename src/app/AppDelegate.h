@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/DialPanel.h"
 #include "platform/ApplicationHandle.h"
 #include "platform/Menu.h"
 #include "platform/MonitorToken.h"
@@ -11,6 +12,8 @@
 
 namespace tavi {
 
+class DialView;
+
 // The agent's one long-lived object: launch and settings, the status menu, the dial session.
 // Lives in a shared_ptr so callbacks can hold it weakly.
 class AppDelegate : public std::enable_shared_from_this<AppDelegate> {
@@ -18,6 +21,9 @@ public:
     AppDelegate();
 
     const std::shared_ptr<ShakeDetector> shake;
+    // Filled exactly while a dial is open: the guard against opening a second one.
+    std::unique_ptr<DialPanel> panel;
+    std::shared_ptr<DialView> dial;
     std::optional<ApplicationHandle> target;
     std::unique_ptr<StatusItem> statusItem;
     std::optional<MonitorToken> escMonitor;
@@ -27,8 +33,17 @@ public:
 
     // Runs the launch sequence once.
     void applicationDidFinishLaunching();
-    void setupStatusItem();
+
     void showDial();
+    void closeDial();
+
+    void setupStatusItem();
+    void menuWillOpen();
+    void setSource(MenuItem& sender);
+    void setMode(MenuItem& sender);
+    void toggleSound(MenuItem& sender);
+    void openAX();
+    void openFDA();
 };
 
 }  // namespace tavi

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <string_view>
 
 #include "files/FileGrabber.h"
 #include "files/SourceFolder.h"
@@ -8,10 +9,19 @@
 namespace tavi {
 namespace {
 
+// The text after the last "." of the entry's name, read from the path's bytes: building a path
+// object per entry for this would cost more than the rest of the filter.
+std::string_view extensionOf(const std::filesystem::path& file) {
+    std::string_view name = file.native();
+    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+    const auto dot = name.rfind('.');
+    return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
+}
+
 // Downloads still being written carry these extensions (compared exactly, case included).
 bool isInProgressDownload(const std::filesystem::path& file) {
-    const auto extension = file.extension();
-    return extension == ".download" || extension == ".crdownload";
+    const auto extension = extensionOf(file);
+    return extension == "download" || extension == "crdownload";
 }
 
 bool isCandidate(const DirectoryEntry& entry) {

@@ -25,8 +25,9 @@ public:
 private:
     Sound();
 
-    std::unique_ptr<AudioEngine> engine_;
+    // Declared first so the buffers outlive the engine that plays them.
     std::map<std::string, std::shared_ptr<const AudioBuffer>> buffers_;
+    std::unique_ptr<AudioEngine> engine_;
 };
 
 }  // namespace tavi

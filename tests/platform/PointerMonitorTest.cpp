@@ -47,8 +47,9 @@ TEST_F(PointerMonitorTest, SeesXTestMovesWithRootCoordinatesFlippedToBottomLeft)
         ++events;
     });
     ASSERT_TRUE(token) << "RECORD extension missing";
+    pointer.moveTo(210, 100);  // a move even if an earlier test left the pointer at the target
     pointer.moveTo(200, 100);
-    ASSERT_TRUE(test::processEventsUntil([&] { return seen.x == 200; }, 2000));
+    ASSERT_TRUE(test::processEventsUntil([&] { return seen.x == 200; }, 2000)) << seen.x << "," << seen.y << " after " << events;
     const Point expected = QtScreenCoordinates::toCore({200, 100});
     EXPECT_DOUBLE_EQ(seen.y, expected.y);
     EXPECT_EQ(platform().eventMonitors().mouseLocation(), seen);

@@ -175,18 +175,43 @@ TEST(PulseAudioEngineTest, EngineOnAFrozenServerIsDestroyedPromptly) {
     EXPECT_LT(secondsOf([&] { engine.reset(); }), promptly);
 }
 
-// Points libpulse at a server that does not exist for the life of the object.
-class NoServer {
+// Sets an environment variable libpulse reads for the life of the object.
+class ScopedEnvironment {
 public:
-    NoServer() : saved_(std::getenv("PULSE_SERVER")) { setenv("PULSE_SERVER", "unix:/nonexistent/tavi-test/native", 1); }
-    ~NoServer() { setenv("PULSE_SERVER", saved_.c_str(), 1); }
+    ScopedEnvironment(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        setenv(name, value, 1);
+    }
+    ~ScopedEnvironment() {
+        if (saved_.empty()) {
+            unsetenv(name_);
+        } else {
+            setenv(name_, saved_.c_str(), 1);
+        }
+    }
 
 private:
+    const char* name_;
     std::string saved_;
 };
 
+TEST(PulseAudioEngineTest, WithoutADeviceStaysQuiet) {
+    SinkMonitor monitor;
+    ScopedEnvironment noDevice("PULSE_SINK", "tavi_no_such_sink");
+    PulseAudioEngine engine(44100);
+    const auto click = tone(0.02);
+    const std::size_t from = monitor.frames();
+    double slowest = 0;
+    for (int i = 0; i < 20; ++i) {
+        slowest = std::max(slowest, secondsOf([&] { playLikeSound(engine, click); }));
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_LT(slowest, promptly);
+    EXPECT_FALSE(heard(monitor, from));
+}
+
 TEST(PulseAudioEngineTest, WithoutAServerStaysQuietAndKeepsTrying) {
-    NoServer none;
+    ScopedEnvironment noServer("PULSE_SERVER", "unix:/nonexistent/tavi-test/native");
     PulseAudioEngine engine(44100);
     const auto click = tone(0.02);
     double slowest = 0;

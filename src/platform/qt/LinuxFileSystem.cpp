@@ -1,23 +1,57 @@
 #include "platform/qt/LinuxFileSystem.h"
 
-#include <QDir>
-#include <QStandardPaths>
+#include <fcntl.h>
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/qt/DirectoryReader.h"
+#include "platform/qt/SmallFile.h"
+#include "platform/qt/UserDirs.h"
 
 namespace tavi {
+namespace {
 
-std::vector<std::filesystem::path> LinuxFileSystem::standardDirectories(StandardDirectory which) const {
-    const auto location =
-        which == StandardDirectory::Desktop ? QStandardPaths::DesktopLocation : QStandardPaths::DownloadLocation;
-    std::vector<std::filesystem::path> result;
-    for (const QString& dir : QStandardPaths::standardLocations(location))
-        result.emplace_back(QFile::encodeName(dir).toStdString());
-    return result;
+std::filesystem::path environmentPath(const char* name) {
+    const char* value = std::getenv(name);
+    return value && *value == '/' ? std::filesystem::path(value) : std::filesystem::path();
 }
 
-std::filesystem::path LinuxFileSystem::homeDirectory() const { return QFile::encodeName(QDir::homePath()).toStdString(); }
+std::filesystem::path configHome(const std::filesystem::path& home) {
+    auto configured = environmentPath("XDG_CONFIG_HOME");
+    return configured.empty() ? home / ".config" : configured;
+}
 
-std::optional<std::vector<DirectoryEntry>> LinuxFileSystem::listDirectory(const std::filesystem::path&) const {
-    return std::nullopt;
+const char* userDirsKey(StandardDirectory which) {
+    return which == StandardDirectory::Desktop ? "XDG_DESKTOP_DIR" : "XDG_DOWNLOAD_DIR";
+}
+
+}  // namespace
+
+std::vector<std::filesystem::path> LinuxFileSystem::standardDirectories(StandardDirectory which) const {
+    const auto home = homeDirectory();
+    const auto text = readSmallRegularFile(AT_FDCWD, configHome(home) / "user-dirs.dirs");
+    if (!text) return {};
+    auto folder = userDirectory(*text, userDirsKey(which), home);
+    if (!folder) return {};
+    return {std::move(*folder)};
+}
+
+std::filesystem::path LinuxFileSystem::homeDirectory() const {
+    auto home = environmentPath("HOME");
+    if (!home.empty()) return home;
+    passwd entry{};
+    passwd* found = nullptr;
+    std::string buffer(16384, '\0');
+    if (getpwuid_r(getuid(), &entry, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir)
+        return found->pw_dir;
+    return "/";
+}
+
+std::optional<std::vector<DirectoryEntry>> LinuxFileSystem::listDirectory(const std::filesystem::path& folder) const {
+    return DirectoryReader::list(folder);
 }
 
 }  // namespace tavi

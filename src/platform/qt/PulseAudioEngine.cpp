@@ -132,12 +132,13 @@ void PulseAudioEngine::openStream() {
     stream_ = pa_stream_new(context_, "Click sounds", &spec, nullptr);
     if (!stream_) return;
     pa_stream_set_state_callback(stream_, &PulseAudioEngine::onStreamState, this);
-    // No prebuffering: a click starts the moment it arrives, and an empty stream just plays
-    // silence instead of stopping.
+    // Prebuffering a single frame: a click starts the moment it arrives, and a stream that has
+    // run dry stops instead of playing silence (which would have the server asking us for data
+    // hundreds of times a second).
     pa_buffer_attr attributes{};
     attributes.maxlength = static_cast<uint32_t>(-1);
     attributes.tlength = static_cast<uint32_t>(pa_usec_to_bytes(targetLatency, &spec));
-    attributes.prebuf = 0;
+    attributes.prebuf = sizeof(float);
     attributes.minreq = static_cast<uint32_t>(-1);
     attributes.fragsize = static_cast<uint32_t>(-1);
     const auto flags = static_cast<pa_stream_flags_t>(PA_STREAM_START_CORKED | PA_STREAM_ADJUST_LATENCY);
@@ -146,8 +147,7 @@ void PulseAudioEngine::openStream() {
 
 void PulseAudioEngine::write(const AudioBuffer& buffer, bool interrupts) {
     if (interrupts) track(pa_stream_flush(stream_, nullptr, nullptr));
-    // Written at the server's read position, so it sounds at once even after the stream has
-    // run dry; appended sounds go after whatever is still queued.
+    // An interrupting sound goes where the server reads next; others after what is still queued.
     const auto seek = interrupts ? PA_SEEK_RELATIVE_ON_READ : PA_SEEK_RELATIVE_END;
     pa_stream_write(stream_, buffer.frames.data(), buffer.frames.size() * sizeof(float), keepBuffer, 0, seek);
     corkWhenIdleAfter(buffer);

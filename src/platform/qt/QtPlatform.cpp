@@ -24,9 +24,12 @@
 namespace tavi {
 namespace {
 
-// The X11 services need Qt's xcb platform; under Wayland with XWayland, X11 it is.
+// The X11 services need Qt's xcb platform; under Wayland with XWayland, X11 it is. Qt's own
+// event dispatcher wakes for a pointer move with less work than the GLib one (about a tenth of
+// the agent's cost per move, measured against a bare X client), and nothing here needs GLib's.
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
     if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
+    setenv("QT_NO_GLIB", "1", 0);
     auto app = std::make_unique<QApplication>(argc, argv);
     QApplication::setApplicationName("tavi");
     QApplication::setOrganizationName("tavi");

@@ -4,6 +4,7 @@
 
 namespace tavi {
 
+// Status items are tray icons (XEmbed, or StatusNotifierItem where a D-Bus tray runs).
 class QtStatusBar : public StatusBar {
 public:
     std::unique_ptr<StatusItem> createStatusItem() override;

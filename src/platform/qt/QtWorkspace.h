@@ -4,6 +4,8 @@
 
 namespace tavi {
 
+// The other applications as the window manager sees them (EWMH): an application is the window
+// that was active, remembered by its id. URLs open through the desktop's handlers.
 class QtWorkspace : public Workspace {
 public:
     std::optional<ApplicationHandle> frontmostApplication() override;

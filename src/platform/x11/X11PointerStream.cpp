@@ -1,7 +1,10 @@
 #include "platform/x11/X11PointerStream.h"
 
 #include <QSocketNotifier>
+#include <poll.h>
 
+// Xlib last: its macros clash with Qt's headers.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
@@ -10,30 +13,20 @@
 namespace tavi {
 namespace {
 
-void onRecorded(XPointer closure, XRecordInterceptData* data) {
-    auto* onMove = reinterpret_cast<std::function<void(int, int)>*>(closure);
-    if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
-        const auto* event = reinterpret_cast<const xEvent*>(data->data);
-        if ((event->u.u.type & 0x7f) == MotionNotify)
-            (*onMove)(event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY);
-    }
-    XRecordFreeData(data);
-}
-
-// The server keeps recorded events in a buffer until it next flushes output to some client. Raw
-// motion events sent to us make it flush on every move, so recorded moves arrive at once.
-void selectRawMotion(Display* display) {
-    int opcode = 0, event = 0, error = 0;
-    if (!XQueryExtension(display, "XInputExtension", &opcode, &event, &error)) return;
-    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    XISetMask(bits, XI_RawMotion);
-    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
-    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
-}
+// How long the raw stream must be quiet before a lagging recording is flushed.
+constexpr std::chrono::milliseconds settleTime{16};
 
 bool hasExtension(Display* display, const char* name) {
     int opcode = 0, event = 0, error = 0;
     return XQueryExtension(display, name, &opcode, &event, &error);
+}
+
+void selectRawMotion(Display* display) {
+    if (!hasExtension(display, "XInputExtension")) return;
+    unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
+    XISetMask(bits, XI_RawMotion);
+    XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
+    XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
 }
 
 }  // namespace
@@ -41,33 +34,30 @@ bool hasExtension(Display* display, const char* name) {
 X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMove_(std::move(onMove)) {
     control_ = XOpenDisplay(nullptr);
     data_ = XOpenDisplay(nullptr);
-    if (!control_ || !data_ || !hasExtension(control_, "RECORD")) return;
+    if (!control_ || !data_ || !hasExtension(control_, "RECORD") || !enableRecording()) return;
 
-    XRecordRange* range = XRecordAllocRange();
-    if (!range) return;
-    range->device_events.first = MotionNotify;
-    range->device_events.last = MotionNotify;
-    XRecordClientSpec clients = XRecordAllClients;
-    context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
-    XFree(range);
-    if (!context_) return;
-    XSync(control_, False);
+    recordingNotifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(data_), QSocketNotifier::Read);
+    QObject::connect(recordingNotifier_.get(), &QSocketNotifier::activated, [this] { readRecording(); });
 
-    if (!XRecordEnableContextAsync(data_, context_, onRecorded, reinterpret_cast<XPointer>(&onMove_))) return;
-    notifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(data_), QSocketNotifier::Read);
-    QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { readReplies(); });
-
+    // An unmapped window of our own whose property changes come back as events.
+    kickWindow_ = XCreateSimpleWindow(control_, DefaultRootWindow(control_), -1, -1, 1, 1, 0, 0, 0);
+    XSelectInput(control_, kickWindow_, PropertyChangeMask);
+    kickAtom_ = XInternAtom(control_, "_TAVI_POINTER_FLUSH", False);
     selectRawMotion(control_);
     XFlush(control_);
-    flushTrigger_ = std::make_unique<QSocketNotifier>(ConnectionNumber(control_), QSocketNotifier::Read);
-    QObject::connect(flushTrigger_.get(), &QSocketNotifier::activated, [this] { discardEvents(); });
+    controlNotifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(control_), QSocketNotifier::Read);
+    QObject::connect(controlNotifier_.get(), &QSocketNotifier::activated, [this] { readControlEvents(); });
+
+    settle_.setSingleShot(true);
+    settle_.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&settle_, &QTimer::timeout, [this] { settled(); });
     running_ = true;
-    readReplies();
+    readRecording();
 }
 
 X11PointerStream::~X11PointerStream() {
-    notifier_.reset();
-    flushTrigger_.reset();
+    recordingNotifier_.reset();
+    controlNotifier_.reset();
     if (context_ && control_) {
         XRecordDisableContext(control_, context_);
         XRecordFreeContext(control_, context_);
@@ -77,21 +67,89 @@ X11PointerStream::~X11PointerStream() {
     if (control_) XCloseDisplay(control_);
 }
 
-void X11PointerStream::readReplies() { XRecordProcessReplies(data_); }
-
-void X11PointerStream::discardEvents() const {
-    XEvent event;
-    while (XPending(control_)) XNextEvent(control_, &event);
+bool X11PointerStream::enableRecording() {
+    XRecordRange* range = XRecordAllocRange();
+    if (!range) return false;
+    range->device_events.first = MotionNotify;
+    range->device_events.last = MotionNotify;
+    XRecordClientSpec clients = XRecordAllClients;
+    context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
+    XFree(range);
+    if (!context_) return false;
+    XSync(control_, False);
+    XRecordInterceptProc proc = [](XPointer closure, XRecordInterceptData* data) { onRecorded(closure, data); };
+    return XRecordEnableContextAsync(data_, context_, proc, reinterpret_cast<XPointer>(this)) && waitForStart();
 }
 
-std::optional<Point> X11PointerStream::queryPointer() const {
+// The enable request travels on its own connection: until the server answers it, moves made
+// by other clients would go unseen. Waits for that answer, once, at start.
+bool X11PointerStream::waitForStart() {
+    XFlush(data_);
+    pollfd fd{ConnectionNumber(data_), POLLIN, 0};
+    for (int waited = 0; !started_ && waited < 2000; waited += 10)
+        if (poll(&fd, 1, 10) > 0) XRecordProcessReplies(data_);
+    return started_;
+}
+
+void X11PointerStream::onRecorded(char* closure, void* interceptData) {
+    auto* self = reinterpret_cast<X11PointerStream*>(closure);
+    auto* data = static_cast<XRecordInterceptData*>(interceptData);
+    if (data->category == XRecordStartOfData) self->started_ = true;
+    if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
+        const auto* event = reinterpret_cast<const xEvent*>(data->data);
+        if ((event->u.u.type & 0x7f) == MotionNotify) {
+            ++self->recordedMoves_;
+            self->onMove_(event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY);
+        }
+    }
+    XRecordFreeData(data);
+}
+
+void X11PointerStream::readRecording() { XRecordProcessReplies(data_); }
+
+void X11PointerStream::readControlEvents() {
+    // One read from the socket, then only what it brought: a second read would just say "nothing".
+    XEvent event;
+    bool raw = false;
+    for (int queued = XEventsQueued(control_, QueuedAfterReading); queued > 0;
+         queued = XEventsQueued(control_, QueuedAlready)) {
+        XNextEvent(control_, &event);
+        if (event.type == GenericEvent) {
+            ++rawMoves_;
+            raw = true;
+        }
+    }
+    if (!raw) return;
+    lastRaw_ = std::chrono::steady_clock::now();
+    // Armed once per quiet spell, not once per move: re-arming a timer on every move costs more
+    // than the rest of the move's handling.
+    if (!settle_.isActive()) settle_.start(settleTime);
+}
+
+void X11PointerStream::settled() {
+    const auto quiet = std::chrono::steady_clock::now() - lastRaw_;
+    if (quiet < settleTime) {
+        settle_.start(std::chrono::duration_cast<std::chrono::milliseconds>(settleTime - quiet) +
+                      std::chrono::milliseconds(1));
+        return;
+    }
+    readRecording();
+    if (recordedMoves_ < rawMoves_) {
+        XChangeProperty(control_, kickWindow_, kickAtom_, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
+        XFlush(control_);
+    }
+    // Raw moves without a motion (the pointer pushed against a screen edge) must not keep us kicking.
+    recordedMoves_ = rawMoves_;
+}
+
+std::optional<Point> X11PointerStream::queryPointer() {
     if (!control_) return std::nullopt;
     Window root = 0, child = 0;
     int rootX = 0, rootY = 0, winX = 0, winY = 0;
     unsigned int mask = 0;
     const bool found =
         XQueryPointer(control_, DefaultRootWindow(control_), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
-    discardEvents();  // the reply may have brought events along
+    readControlEvents();  // the reply may have brought events along, which the notifier won't see
     if (!found) return std::nullopt;
     return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
 }

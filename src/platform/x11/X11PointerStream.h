@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QTimer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -14,6 +16,11 @@ namespace tavi {
 // Every pointer motion on the X server, read from the RECORD extension on a connection of its
 // own: it sees moves over every window and during grabs, carries root coordinates (so no round
 // trip per event), and costs nothing while the pointer is still. Read on the main thread.
+//
+// The server holds recorded events in a buffer until it next writes to some client. Raw-motion
+// events, sent to us as each move is queued, make it write on every move; they run one move
+// ahead of the recording, so when the raw stream settles a cheap property change makes the
+// server write once more and the last move arrives too.
 class X11PointerStream {
 public:
     // `onMove` receives root-window pixel positions, top-left origin.
@@ -24,20 +31,31 @@ public:
 
     bool isRunning() const { return running_; }
     // Asks the server where the pointer is (one round trip).
-    std::optional<Point> queryPointer() const;
+    std::optional<Point> queryPointer();
     // Whether this display lets a client record input and inject keys.
     static bool displayAllowsRecordAndTest();
 
 private:
-    void readReplies();
-    void discardEvents() const;
+    static void onRecorded(char* closure, void* interceptData);
+    bool enableRecording();
+    bool waitForStart();
+    void readRecording();
+    void readControlEvents();
+    void settled();
 
     std::function<void(int, int)> onMove_;
     _XDisplay* control_ = nullptr;
     _XDisplay* data_ = nullptr;
     unsigned long context_ = 0;
-    std::unique_ptr<QSocketNotifier> notifier_;
-    std::unique_ptr<QSocketNotifier> flushTrigger_;
+    unsigned long kickWindow_ = 0;
+    unsigned long kickAtom_ = 0;
+    std::unique_ptr<QSocketNotifier> recordingNotifier_;
+    std::unique_ptr<QSocketNotifier> controlNotifier_;
+    QTimer settle_;
+    unsigned long rawMoves_ = 0;
+    unsigned long recordedMoves_ = 0;
+    std::chrono::steady_clock::time_point lastRaw_;
+    bool started_ = false;
     bool running_ = false;
 };
 

@@ -1,0 +1,69 @@
+#include "platform/qt/QtPanelWindow.h"
+
+#include <QCloseEvent>
+#include <QPainterPath>
+#include <QRegion>
+
+#include "platform/qt/QtScreenCoordinates.h"
+#include "platform/x11/X11Windows.h"
+
+namespace tavi {
+namespace {
+
+// The dial's face at its largest (the opening overshoot), with its rounded corners.
+constexpr double faceSide = 306;
+constexpr double faceCornerRadius = 32;
+
+Qt::WindowFlags flagsFor(const PanelOptions& options) {
+    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
+    // A pop-up grabs the keyboard; a window that may not become key must not take keys at all.
+    flags |= options.canBecomeKey ? Qt::Popup : (Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    if (options.floating) flags |= Qt::WindowStaysOnTopHint;
+    return flags;
+}
+
+}  // namespace
+
+QtPanelWindow::QtPanelWindow(Rect contentRect, const PanelOptions& options) : QtViewHost(nullptr) {
+    setWindowFlags(flagsFor(options));
+    setAttribute(Qt::WA_TranslucentBackground, options.clearBackground || !options.opaque);
+    setAttribute(Qt::WA_ShowWithoutActivating, !options.canBecomeKey);
+    setGeometry(QtScreenCoordinates::toQt(contentRect).toRect());
+    if (!options.opaque) shapeToFaceWithoutCompositor();
+}
+
+// Without a compositing manager a translucent window shows black where it is clear: keep only
+// the face.
+void QtPanelWindow::shapeToFaceWithoutCompositor() {
+    auto windows = X11Windows::forApplication();
+    if (!windows || windows->compositorRunning()) return;
+    QPainterPath face;
+    face.addRoundedRect(QRectF((width() - faceSide) / 2, (height() - faceSide) / 2, faceSide, faceSide),
+                        faceCornerRadius, faceCornerRadius);
+    setMask(QRegion(face.toFillPolygon().toPolygon()));
+}
+
+void QtPanelWindow::orderFront() {
+    show();
+    raise();
+    activateWindow();
+    setFocus(Qt::ActiveWindowFocusReason);
+}
+
+void QtPanelWindow::orderOut() {
+    orderingOut_ = true;
+    hide();
+    orderingOut_ = false;
+}
+
+void QtPanelWindow::closeEvent(QCloseEvent* event) {
+    if (!orderingOut_) event->ignore();
+}
+
+void QtPanelWindow::hideEvent(QHideEvent*) {
+    if (orderingOut_ || !view()) return;
+    const QPoint outside = mapFromGlobal(QCursor::pos());
+    view()->mouseExited({EventType::MouseExited, {double(outside.x()), double(height() - outside.y())}, -1, {}});
+}
+
+}  // namespace tavi

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "platform/PanelOptions.h"
+#include "platform/Rect.h"
+#include "platform/qt/QtViewHost.h"
+
+namespace tavi {
+
+// The top-level window of a panel. Qt closes a pop-up on an outside click (the view host never
+// passes clicks on) or when asked to close; the panel instead stays until ordered out, and if
+// something else hides it the view is told the pointer left, so it dismisses itself as on leaving.
+class QtPanelWindow : public QtViewHost {
+public:
+    QtPanelWindow(Rect contentRect, const PanelOptions& options);
+
+    void orderFront();
+    void orderOut();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+private:
+    void shapeToFaceWithoutCompositor();
+
+    bool orderingOut_ = false;
+};
+
+}  // namespace tavi

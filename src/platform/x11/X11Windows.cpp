@@ -1,0 +1,94 @@
+#include "platform/x11/X11Windows.h"
+
+#include <QGuiApplication>
+#include <cstdlib>
+#include <memory>
+
+#include <X11/Xlib.h>
+#include <xcb/xcb.h>
+
+namespace tavi {
+namespace {
+
+template <class Reply> using ReplyPtr = std::unique_ptr<Reply, decltype(&std::free)>;
+
+template <class Reply> ReplyPtr<Reply> owned(Reply* reply) { return ReplyPtr<Reply>(reply, &std::free); }
+
+// The screen Qt opened, by number, with its root window.
+std::optional<std::pair<int, xcb_window_t>> defaultScreen(QNativeInterface::QX11Application& x11) {
+    const int number = DefaultScreen(x11.display());
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(x11.connection()));
+    for (int i = 0; it.rem; xcb_screen_next(&it), ++i)
+        if (i == number) return std::pair{i, it.data->root};
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<X11Windows> X11Windows::forApplication() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection() || !x11->display()) return std::nullopt;
+    auto screen = defaultScreen(*x11);
+    if (!screen) return std::nullopt;
+    return X11Windows(x11->connection(), screen->second, screen->first);
+}
+
+X11Windows::X11Windows(xcb_connection_t* connection, std::uint32_t root, int screen)
+    : connection_(connection), root_(root), screen_(screen) {}
+
+std::uint32_t X11Windows::atom(const std::string& name) const {
+    auto reply = owned(xcb_intern_atom_reply(
+        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : std::uint32_t{XCB_ATOM_NONE};
+}
+
+std::optional<std::uint32_t> X11Windows::windowProperty(std::uint32_t window, const std::string& name) const {
+    auto reply = owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_WINDOW, 0, 1), nullptr));
+    if (!reply || reply->format != 32 || xcb_get_property_value_length(reply.get()) < 4) return std::nullopt;
+    const std::uint32_t value = *static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    if (value == XCB_WINDOW_NONE) return std::nullopt;
+    return value;
+}
+
+bool X11Windows::exists(std::uint32_t window) const {
+    xcb_generic_error_t* error = nullptr;
+    auto reply = owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), &error));
+    std::free(error);
+    return reply != nullptr;
+}
+
+// A window manager that exits leaves its properties on the root behind; its check window does
+// not outlive it.
+bool X11Windows::windowManagerRunning() const {
+    auto check = windowProperty(root_, "_NET_SUPPORTING_WM_CHECK");
+    return check && exists(*check);
+}
+
+std::optional<std::uint32_t> X11Windows::activeWindow() const {
+    if (!windowManagerRunning()) return std::nullopt;
+    return windowProperty(root_, "_NET_ACTIVE_WINDOW");
+}
+
+void X11Windows::activate(std::uint32_t window) const {
+    if (!windowManagerRunning() || !exists(window)) return;
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom("_NET_ACTIVE_WINDOW");
+    message.data.data32[0] = 2;  // source indication: a pager, which window managers obey
+    message.data.data32[1] = XCB_CURRENT_TIME;
+    message.data.data32[2] = XCB_WINDOW_NONE;
+    xcb_send_event(connection_, 0, root_, XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+    xcb_flush(connection_);
+}
+
+bool X11Windows::compositorRunning() const {
+    const std::uint32_t selection = atom("_NET_WM_CM_S" + std::to_string(screen_));
+    auto reply = owned(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    return reply && reply->owner != XCB_WINDOW_NONE;
+}
+
+}  // namespace tavi

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+struct xcb_connection_t;
+
+namespace tavi {
+
+// The EWMH window-manager conversation the agent needs, on Qt's own X connection: which window
+// is active, bringing one back, and whether a compositing manager runs. Every request waits for
+// its reply or error, so a window that has gone away is an answer, never a crash.
+class X11Windows {
+public:
+    // Nothing when the application is not on X11.
+    static std::optional<X11Windows> forApplication();
+
+    // The window the window manager reports as active; nothing without a live window manager.
+    std::optional<std::uint32_t> activeWindow() const;
+    // Asks the window manager to activate `window`, as a pager would; nothing if it has gone.
+    void activate(std::uint32_t window) const;
+    bool exists(std::uint32_t window) const;
+    // Whether a window manager runs: its check window is set and still exists.
+    bool windowManagerRunning() const;
+    // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection.
+    bool compositorRunning() const;
+
+private:
+    X11Windows(xcb_connection_t* connection, std::uint32_t root, int screen);
+    std::uint32_t atom(const std::string& name) const;
+    std::optional<std::uint32_t> windowProperty(std::uint32_t window, const std::string& name) const;
+
+    xcb_connection_t* connection_;
+    std::uint32_t root_;
+    int screen_;
+};
+
+}  // namespace tavi
