@@ -16,7 +16,8 @@ namespace FileGrabber {
 // Downloads); always a path, never checked for existence.
 std::filesystem::path folderURL();
 
-// The `count` newest regular, visible, finished files of the source folder, oldest first.
+// The `count` newest regular, visible, finished files of the source folder, oldest first;
+// nothing for a count of 0 or less, or a folder that cannot be listed.
 std::vector<std::filesystem::path> recentFiles(std::int64_t count);
 
 // Thumbnails of the `count` newest files, newest first, handed to `completion` once on the main

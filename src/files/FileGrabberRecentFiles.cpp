@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstddef>
+#include <iterator>
 #include <string_view>
 
 #include "files/FileGrabber.h"
@@ -68,17 +69,16 @@ std::vector<std::filesystem::path> FileGrabber::recentFiles(std::int64_t count) 
         if (isCandidate(entry)) candidates.push_back({sortDate(entry), i});
     }
 
-    const auto chosen = static_cast<std::ptrdiff_t>(std::min<std::size_t>(static_cast<std::size_t>(count), candidates.size()));
-    std::partial_sort(candidates.begin(), candidates.begin() + chosen, candidates.end(),
+    const std::size_t chosen = std::min(static_cast<std::size_t>(count), candidates.size());
+    const auto newest = candidates.begin() + static_cast<std::ptrdiff_t>(chosen);
+    std::partial_sort(candidates.begin(), newest, candidates.end(),
                       [](const Candidate& a, const Candidate& b) { return a.isNewerThan(b); });
 
     // Newest first after the sort; the caller gets the chosen files oldest first.
     std::vector<std::filesystem::path> result;
-    result.reserve(static_cast<std::size_t>(chosen));
-    for (auto it = candidates.begin() + chosen; it != candidates.begin();) {
-        --it;
+    result.reserve(chosen);
+    for (auto it = std::make_reverse_iterator(newest); it != candidates.rend(); ++it)
         result.push_back(std::move((*listing)[it->position].path));
-    }
     return result;
 }
 

@@ -36,12 +36,13 @@ QImage twoColourPicture(int width, int height) {
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format) {
+QByteArray encoded(const QImage& image, const char* format, bool progressive = false) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
     writer.setQuality(90);
+    writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
     return bytes;
 }
@@ -116,6 +117,17 @@ QByteArray jpegBomb(const QByteArray& realJpeg) {
     if (sof < 0) return {};
     jpeg[sof + 5] = char(0xff), jpeg[sof + 6] = char(0xdc), jpeg[sof + 7] = char(0xff), jpeg[sof + 8] = char(0xdc);
     return jpeg.left(sof + 200) + QByteArray(3000, char(0x5a));
+}
+
+// A 4000 × 3000 progressive JPEG of 100 KB whose last scan comes again a thousand times: each
+// copy is one more pass over every coefficient, 15 s of decoding in all without a limit.
+QByteArray jpegWithThousandsOfScans() {
+    QImage grey(4000, 3000, QImage::Format_RGB32);
+    grey.fill(Qt::gray);
+    const QByteArray jpeg = encoded(grey, "jpeg", true);
+    const int last = jpeg.lastIndexOf("\xff\xda");
+    const QByteArray scan = jpeg.mid(last, jpeg.size() - 2 - last);
+    return jpeg.left(jpeg.size() - 2) + scan.repeated(1000) + "\xff\xd9";
 }
 
 // An EXIF block saying "rotate 90° clockwise to show", put right after the JPEG's start marker.
@@ -218,6 +230,7 @@ TEST_F(QtThumbnailGeneratorTest, PicturesAreShrunkToFitTheRequestedPixelsKeeping
         {"small.png", encoded(twoColourPicture(40, 30), "png"), 44, 2, {40, 30}},
         {"png-named-jpg.jpg", encoded(landscape, "png"), 44, 2, {88, 66}},
         {"no-extension", encoded(landscape, "jpeg"), 44, 2, {88, 66}},
+        {"progressive.jpg", encoded(landscape, "jpeg", true), 44, 2, {88, 66}},
         {"motion-photo.jpg", encoded(landscape, "jpeg") + QByteArray(5000, 'v'), 44, 2, {88, 66}},
     };
     for (const auto& c : cases) {
@@ -323,6 +336,7 @@ TEST_F(QtThumbnailGeneratorTest, CorruptTruncatedAndHostileFilesGiveNoImageButAn
         put("bomb.png", pngBomb()),
         put("bomb.gif", gifBomb()),
         put("bomb.jpg", jpegBomb(jpeg)),
+        put("endless-scans.jpg", jpegWithThousandsOfScans()),
         put("missing-file.jpg", {}),
         put("too-big.jpg", jpeg),
     };

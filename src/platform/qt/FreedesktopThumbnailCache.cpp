@@ -2,7 +2,6 @@
 
 #include <sys/stat.h>
 
-#include <QBuffer>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QStandardPaths>
@@ -88,9 +87,7 @@ QImage FreedesktopThumbnailCache::readEntry(const QString& entry, const std::str
     const auto mtimeText = texts.find("Thumb::MTime");
     if (uriText == texts.end() || uriText->second != uri) return {};
     if (mtimeText == texts.end() || parseInteger(mtimeText->second) != mtime) return {};
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return ThumbnailDecoder::decode(buffer, {"png"}, edge);
+    return ThumbnailDecoder::decode(std::move(bytes), {"png"}, edge);
 }
 
 }  // namespace tavi

@@ -1,6 +1,5 @@
 #include "platform/qt/QtPainterCanvas.h"
 
-#include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
@@ -10,6 +9,7 @@
 
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtImageData.h"
+#include "platform/qt/QtTextLayouts.h"
 
 namespace tavi {
 namespace {
@@ -20,12 +20,6 @@ QColor qcolor(const Color& c) {
 }
 
 Color color(const QColor& c) { return {c.redF(), c.greenF(), c.blueF(), c.alphaF()}; }
-
-QFont textFont(const TextStyle& style, const QPaintDevice& device) {
-    QFont font = QtFonts::qfont(style.font, device);
-    if (style.kern) font.setLetterSpacing(QFont::AbsoluteSpacing, *style.kern);
-    return font;
-}
 
 }  // namespace
 
@@ -92,16 +86,15 @@ bool QtPainterCanvas::hasFont(const std::string& postScriptName, double) {
 }
 
 Size QtPainterCanvas::measureText(const std::string& text, const TextStyle& style) {
-    QFontMetricsF metrics(textFont(style, *painter_.device()), painter_.device());
-    return {metrics.horizontalAdvance(QString::fromStdString(text)), metrics.height()};
+    return QtTextLayouts::of(text, style, *painter_.device()).box;
 }
 
 void QtPainterCanvas::drawText(const std::string& text, const TextStyle& style, Point origin) {
-    QFont font = textFont(style, *painter_.device());
-    QFontMetricsF metrics(font, painter_.device());
-    painter_.setFont(font);
+    const QtTextLayouts::Layout& layout = QtTextLayouts::of(text, style, *painter_.device());
     painter_.setPen(qcolor(style.color));
-    painter_.drawText(toQt(Point{origin.x, origin.y + metrics.descent()}), QString::fromStdString(text));
+    const QPointF baseline = toQt(Point{origin.x, origin.y + layout.descent});
+    const QPointF lineTop(baseline.x(), baseline.y() - layout.lineAscent);
+    for (const QGlyphRun& run : layout.glyphs) painter_.drawGlyphRun(lineTop, run);
 }
 
 void QtPainterCanvas::drawImage(const Image& image, const Rect& rect, double fraction) {

@@ -1,10 +1,8 @@
 #include "platform/qt/QtViewRenderer.h"
 
-#include <QPainter>
 #include <cmath>
 
 #include "platform/View.h"
-#include "platform/qt/QtPainterCanvas.h"
 
 namespace tavi {
 
@@ -18,10 +16,7 @@ const QImage& QtViewRenderer::render(View& view) {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(devicePixelRatio_);
     }
-    image_.fill(Qt::transparent);
-    QPainter painter(&image_);
-    QtPainterCanvas canvas(painter, bounds.height);
-    view.draw(canvas);
+    canvas_.drawFrame(image_, bounds.height, [&view](Canvas& canvas) { view.draw(canvas); });
     return image_;
 }
 

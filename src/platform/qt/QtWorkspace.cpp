@@ -39,7 +39,7 @@ void QtWorkspace::activate(const ApplicationHandle& application) {
     if (auto windows = X11Windows::forApplication()) windows->activate(static_cast<std::uint32_t>(application.id));
 }
 
-Image QtWorkspace::iconForFile(const std::filesystem::path&) { return {}; }
+Image QtWorkspace::iconForFile(const std::filesystem::path& file) { return icons_.iconForFile(file); }
 
 void QtWorkspace::openURL(const std::string& url) {
     const QUrl address(QString::fromStdString(url));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/Workspace.h"
+#include "platform/qt/QtFileIcons.h"
 
 namespace tavi {
 
@@ -12,6 +13,9 @@ public:
     void activate(const ApplicationHandle& application) override;
     Image iconForFile(const std::filesystem::path& file) override;
     void openURL(const std::string& url) override;
+
+private:
+    QtFileIcons icons_;
 };
 
 }  // namespace tavi

@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QImageReader>
 
+#include "platform/qt/JpegLayout.h"
+
 namespace tavi {
 namespace {
 
@@ -20,10 +22,22 @@ constexpr int allocationLimitMegabytes = 48;
 constexpr qint64 maxDeclaredEdge = 65535;
 constexpr qint64 maxDeclaredPixels = 250'000'000;
 
+// A progressive JPEG is decoded one scan at a time into a buffer of every coefficient (two bytes
+// a sample, outside Qt's allocation limit), each scan a pass over all of it: a small file with
+// thousands of scans keeps a core busy for minutes. Encoders write about ten.
+constexpr qint64 maxProgressivePixels = 4096 * 4096;
+constexpr int maxJpegScans = 40;
+
 bool plausible(QSize declared) {
     if (declared.isEmpty()) return false;
     return declared.width() <= maxDeclaredEdge && declared.height() <= maxDeclaredEdge &&
            qint64(declared.width()) * declared.height() <= maxDeclaredPixels;
+}
+
+bool plausibleJpeg(const QByteArray& bytes, QSize declared) {
+    const auto layout = jpegLayout(std::string_view(bytes.constData(), bytes.size()));
+    if (!layout || layout->scans > maxJpegScans) return false;
+    return !layout->progressive || qint64(declared.width()) * declared.height() <= maxProgressivePixels;
 }
 
 // Opens without blocking (a FIFO never stalls a worker) and only a regular file of sane size.
@@ -64,20 +78,19 @@ QImage ThumbnailDecoder::decodeFile(const std::filesystem::path& file, int edge)
     if (!openRegularFile(file, device)) return {};
     // Decoding from memory is a third faster than through the file's 4 KB reads, and the size
     // cap bounds what is held.
-    QByteArray bytes = device.readAll();
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    return decode(buffer, photoFormats(), edge);
+    return decode(device.readAll(), photoFormats(), edge);
 }
 
-QImage ThumbnailDecoder::decode(QIODevice& device, const QList<QByteArray>& formats, int edge) {
+QImage ThumbnailDecoder::decode(QByteArray bytes, const QList<QByteArray>& formats, int edge) {
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
     QImageReader reader(&device);
     reader.setDecideFormatFromContent(true);
     reader.setAllocationLimit(allocationLimitMegabytes);
     const QByteArray format = reader.format();
     if (!formats.contains(format)) return {};
     const QSize declared = reader.size();
-    if (!plausible(declared)) return {};
+    if (!plausible(declared) || (format == "jpeg" && !plausibleJpeg(bytes, declared))) return {};
     if (declared.width() > edge || declared.height() > edge)
         reader.setScaledSize(declared.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo({1, 1}));
     reader.setAutoTransform(true);

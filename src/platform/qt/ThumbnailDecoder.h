@@ -5,8 +5,6 @@
 #include <QList>
 #include <filesystem>
 
-class QIODevice;
-
 namespace tavi {
 
 // Decodes untrusted images small: shrink-on-load to fit a square of `edge` pixels, EXIF
@@ -20,8 +18,8 @@ const QList<QByteArray>& photoFormats();
 // Decodes the regular file at `file` if it holds one of photoFormats().
 QImage decodeFile(const std::filesystem::path& file, int edge);
 
-// Decodes `device` if its content is one of `formats`.
-QImage decode(QIODevice& device, const QList<QByteArray>& formats, int edge);
+// Decodes `bytes` if they hold one of `formats`.
+QImage decode(QByteArray bytes, const QList<QByteArray>& formats, int edge);
 
 }  // namespace ThumbnailDecoder
 }  // namespace tavi

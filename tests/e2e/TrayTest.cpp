@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QProcess>
+
+#include "e2e/Agent.h"
+#include "e2e/X11Display.h"
+#include "platform/ExternalCommand.h"
+
+namespace tavi::test {
+namespace {
+
+bool isAccentOrange(QRgb c) { return qRed(c) > 180 && qGreen(c) > 40 && qGreen(c) < 140 && qBlue(c) < 70; }
+
+// A tray that appears after the agent: the agent keeps running without one and shows its icon,
+// with its menu and drawn header, once the tray is there.
+class LateTray : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "tavi-e2e";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    }
+    void TearDown() override {
+        tray.kill();
+        tray.waitForFinished();
+    }
+
+    // The agent's icon window inside the tray, once embedded.
+    std::optional<X11Display::WindowInfo> embeddedIcon() const {
+        for (const auto& host : display.windowsOfClass("trayer"))
+            for (const auto& icon : display.windowsOfClass("tavi", host.id))
+                if (icon.viewable) return icon;
+        return std::nullopt;
+    }
+
+    // The agent's pop-up menu: a shown override-redirect window at least as wide as its header,
+    // which is neither the dial nor the embedded icon.
+    std::optional<X11Display::WindowInfo> shownMenu() const {
+        for (const auto& w : display.windowsOfClass("tavi"))
+            if (w.viewable && w.overrideRedirect && w.width >= 250 && w.width != 320) return w;
+        return std::nullopt;
+    }
+
+    X11Display display;
+    Agent agent;
+    QProcess tray;
+};
+
+TEST_F(LateTray, IconAppearsWhenTheTrayDoesAndOpensTheMenuWithItsHeader) {
+    ASSERT_TRUE(agent.start(display));
+    processEventsFor(500);
+    EXPECT_FALSE(embeddedIcon());
+    EXPECT_TRUE(agent.isRunning());
+
+    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                          "--SetDockType", "true"});
+    ASSERT_TRUE(tray.waitForStarted());
+    std::optional<X11Display::WindowInfo> icon;
+    ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000)) << "icon not embedded";
+
+    runCommand("xdotool", {"mousemove", QString::number(icon->x + icon->width / 2),
+                           QString::number(icon->y + icon->height / 2), "click", "1"});
+    std::optional<X11Display::WindowInfo> menu;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = shownMenu()).has_value(); }, 3000)) << "no menu";
+    processEventsFor(300);
+    const QImage shot = display.capture(menu->id);
+    // The header's dot sits at the right edge of its first 50 rows.
+    int orange = 0;
+    for (int y = 0; y < std::min(60, shot.height()); ++y)
+        for (int x = shot.width() - 60; x < shot.width(); ++x) orange += isAccentOrange(shot.pixel(x, y));
+    EXPECT_GT(orange, 20) << "the header's orange dot";
+    if (HasFailure()) shot.save(TAVI_BINARY_DIR "/e2e-screenshots/tray-menu.png");
+
+    runCommand("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return !shownMenu(); }, 3000));
+    EXPECT_TRUE(agent.isRunning());
+}
+
+}  // namespace
+}  // namespace tavi::test
