@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run build test test-unit test-asan test-tsan test-fuzz fuzz fuzz-build bench install uninstall package deps deps-test clean
+.PHONY: run build test test-unit test-asan test-tsan test-fuzz fuzz fuzz-build soak bench install uninstall package deps deps-test clean
 
 run: build
 	./$(BUILD)/tavi
@@ -59,6 +59,18 @@ test-fuzz: fuzz-build
 # Every target for FUZZ_SECONDS, all at once.
 fuzz: fuzz-build
 	scripts/run-fuzzers $(FUZZ_BUILD) $(FUZZ_SECONDS)
+
+# Long use: 10,000 dial sessions on the simulated platform under AddressSanitizer (live
+# allocations at the 1,000th and the last, leaks at exit), then 1,000 sessions and a pointer
+# flood on the desktop agent under Xvfb.
+soak:
+	scripts/install-deps bench
+	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=address >/dev/null
+	cmake --build $(BUILD)-asan -j$(JOBS) --target sim_sessions
+	ASAN_OPTIONS=detect_leaks=1 $(BUILD)-asan/soak/sim_sessions 10000
+	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	cmake --build $(BUILD) -j$(JOBS)
+	scripts/test-session soak/desktop-soak.sh $(BUILD)
 
 bench:
 	scripts/install-deps bench

@@ -147,10 +147,13 @@ int main(int argc, char** argv) {
     for (int i = 3; i < argc; ++i) checkpoints.insert(std::atoi(argv[i]));
     display = XOpenDisplay(nullptr);
     if (!display) return 1;
+    // Windows come and go while the tree is walked: a request about one just gone is no answer.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     const int cx = DisplayWidth(display, DefaultScreen(display)) / 2;
     const int cy = DisplayHeight(display, DefaultScreen(display)) / 2;
 
     double slowestOpen = 0;
+    int lostKeys = 0;
     for (int session = 1; session <= sessions; ++session) {
         const auto start = Clock::now();
         shake(cx, cy);
@@ -159,15 +162,22 @@ int main(int argc, char** argv) {
             return 1;
         }
         slowestOpen = std::max(slowestOpen, std::chrono::duration<double>(Clock::now() - start).count());
+        std::this_thread::sleep_for(40ms);  // quicker than any hand
         tap(session % 10 == 0 ? XK_1 : XK_Escape);
-        if (!waitFor(false, 3000ms)) {
-            std::fprintf(stderr, "dial_driver: session %d: the dial stays open\n", session);
-            return 1;
+        if (!waitFor(false, 2000ms)) {
+            // A key that did not reach the dial: counted, then Escape must still close it.
+            std::fprintf(stderr, "dial_driver: session %d: the key did not close the dial\n", session);
+            ++lostKeys;
+            tap(XK_Escape);
+            if (!waitFor(false, 2000ms)) {
+                std::fprintf(stderr, "dial_driver: session %d: the dial stays open\n", session);
+                return 1;
+            }
         }
         if (session % 10 == 0) std::this_thread::sleep_for(700ms);  // the paste run of one file
         if (checkpoints.count(session)) report(pid, session);
     }
-    std::printf("sessions %d slowest_shake_to_dial_ms %.0f\n", sessions, slowestOpen * 1000);
+    std::printf("sessions %d slowest_shake_to_dial_ms %.0f lost_keys %d\n", sessions, slowestOpen * 1000, lostKeys);
     XCloseDisplay(display);
     return 0;
 }

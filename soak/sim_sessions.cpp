@@ -5,8 +5,6 @@
 // sanitizer's allocation hooks) at the 1,000th and the last session must match; leaks at exit
 // are LeakSanitizer's to report.
 // Usage: sim_sessions [SESSIONS]
-#include <sanitizer/allocator_interface.h>
-
 #include <atomic>
 #include <cmath>
 #include <cstdio>
@@ -22,6 +20,12 @@
 #include "platform/KeyCode.h"
 #include "platform/sim/SimImage.h"
 #include "platform/sim/SimPlatform.h"
+
+// The sanitizer runtime's allocation statistics and hooks (its public interface; GCC ships the
+// runtime without the header).
+extern "C" std::size_t __sanitizer_get_current_allocated_bytes();
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, std::size_t),
+                                                         void (*onFree)(const volatile void*));
 
 namespace {
 

@@ -155,6 +155,8 @@ struct FolderFault {
     std::function<void(const QString& downloads)> apply;
 };
 
+void PrintTo(const FolderFault& fault, std::ostream* out) { *out << fault.what; }
+
 class SourceFolderFaults : public Faults, public ::testing::WithParamInterface<FolderFault> {};
 
 TEST_P(SourceFolderFaults, WhileTheDialIsOpenNothingIsPastedAndTheAgentGoesOn) {
@@ -246,6 +248,8 @@ struct SettingsCase {
     const char* name;
     QByteArray content;  // empty: the settings path is a folder, which cannot be read as a file
 };
+
+void PrintTo(const SettingsCase& settings, std::ostream* out) { *out << settings.name; }
 
 class SettingsFaults : public Faults, public ::testing::WithParamInterface<SettingsCase> {};
 
