@@ -9,6 +9,7 @@
 
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtImageData.h"
+#include "platform/qt/QtRoundedImages.h"
 #include "platform/qt/QtTextLayouts.h"
 
 namespace tavi {
@@ -32,9 +33,18 @@ QPointF QtPainterCanvas::toQt(Point p) const { return {p.x, height_ - p.y}; }
 
 QRectF QtPainterCanvas::toQt(const Rect& r) const { return {r.x, height_ - r.y - r.height, r.width, r.height}; }
 
-void QtPainterCanvas::saveState() { painter_.save(); }
+void QtPainterCanvas::saveState() {
+    savedClips_.push_back(clips_);
+    painter_.save();
+}
 
-void QtPainterCanvas::restoreState() { painter_.restore(); }
+void QtPainterCanvas::restoreState() {
+    if (!savedClips_.empty()) {
+        clips_ = savedClips_.back();
+        savedClips_.pop_back();
+    }
+    painter_.restore();
+}
 
 void QtPainterCanvas::clip(const Path& path) {
     QPainterPath area;
@@ -44,6 +54,8 @@ void QtPainterCanvas::clip(const Path& path) {
         case Path::Kind::Line: break;  // a line encloses nothing
     }
     painter_.setClipPath(area, Qt::IntersectClip);
+    ++clips_.count;
+    clips_.last = path;
 }
 
 void QtPainterCanvas::drawPath(const Path& path) {
@@ -100,9 +112,19 @@ void QtPainterCanvas::drawText(const std::string& text, const TextStyle& style, 
 void QtPainterCanvas::drawImage(const Image& image, const Rect& rect, double fraction) {
     auto* pixels = image.as<QtImageData>();
     if (!pixels) return;
-    double opacity = painter_.opacity();
+    const double opacity = painter_.opacity();
     painter_.setOpacity(opacity * std::clamp(fraction, 0.0, 1.0));
-    painter_.drawImage(toQt(rect), pixels->image);
+    const Path& clip = clips_.last;
+    if (clips_.count == 1 && clip.kind == Path::Kind::RoundedRect && clip.rect == rect) {
+        const qreal scale = painter_.device()->devicePixelRatio();
+        const QSize size(static_cast<int>(std::ceil(rect.width * scale)), static_cast<int>(std::ceil(rect.height * scale)));
+        const QImage& cut = QtRoundedImages::of(image, size, clip.radiusX, clip.radiusY, scale);
+        painter_.setClipping(false);
+        painter_.drawImage(toQt(rect), cut);
+        painter_.setClipping(true);
+    } else {
+        painter_.drawImage(toQt(rect), pixels->image);
+    }
     painter_.setOpacity(opacity);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <vector>
 
 #include "platform/Canvas.h"
 
@@ -38,9 +39,18 @@ private:
     QRectF toQt(const Rect& r) const;
     void drawPath(const Path& path);
 
+    // The clips in effect, and the last one: an image drawn into exactly its own rounded clip
+    // is drawn already cut (QtRoundedImages) with the clip set aside.
+    struct Clips {
+        int count = 0;
+        Path last;
+    };
+
     QPainter& painter_;
     double height_;
     QPalette palette_;
+    Clips clips_;
+    std::vector<Clips> savedClips_;
 };
 
 }  // namespace tavi
