@@ -38,12 +38,14 @@ private:
     QPointF toQt(Point p) const;
     QRectF toQt(const Rect& r) const;
     void drawPath(const Path& path);
+    void applyPendingClip();
 
-    // The clips in effect, and the last one: an image drawn into exactly its own rounded clip
-    // is drawn already cut (QtRoundedImages) with the clip set aside.
+    // The clips in effect, and the last one, which the painter may not have yet: an image drawn
+    // into exactly its own rounded clip is drawn already cut (QtRoundedImages), without it.
     struct Clips {
         int count = 0;
         Path last;
+        bool pending = false;
     };
 
     QPainter& painter_;
