@@ -19,7 +19,7 @@ trap cleanup EXIT
 mkdir -p "$scratch/home/Downloads" "$scratch/config"
 for i in $(seq 12); do echo "file $i" >"$scratch/home/Downloads/file $i.txt"; touch -d "@$((1700000000 + i))" "$scratch/home/Downloads/file $i.txt"; done
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
 now_ns() { date +%s%N; }
 
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$build/tavi" >"$scratch/agent.log" 2>&1 &

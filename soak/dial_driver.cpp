@@ -1,8 +1,8 @@
 // Drives dial sessions on the desktop agent through XTest, as a user would: a shake at the
 // screen's centre, the dial shown, then Escape or a digit (every tenth session pastes one file).
-// At the sessions named on the command line it prints the agent's resident memory, open file
-// descriptors, threads and X windows, and its idle wake-ups over one quiet second, so growth
-// can be compared between two points of one run.
+// At the sessions named on the command line it prints, once the agent has been idle for half a
+// minute, its resident memory, open file descriptors, threads and X windows, and its wake-ups
+// over one quiet second, so growth can be compared between two points of one run.
 // Usage: dial_driver AGENT_PID SESSIONS CHECKPOINT...
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -123,7 +123,9 @@ long switchesOfAllThreads(long pid) {
 }
 
 void report(long pid, int session) {
-    std::this_thread::sleep_for(1s);  // let the last paste run end
+    // Past the last paste run, and past the 30 s after which idle thumbnail workers leave the
+    // thread pool (each with its event descriptor): what is counted then is what stays.
+    std::this_thread::sleep_for(32s);
     const long before = switchesOfAllThreads(pid);
     std::this_thread::sleep_for(1s);
     const long idle = switchesOfAllThreads(pid) - before;
