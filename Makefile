@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run build test test-unit test-asan test-tsan bench install uninstall package deps deps-test clean
+.PHONY: run build test test-unit test-asan test-tsan bench fuzz install uninstall package deps deps-test clean
 
 run: build
 	./$(BUILD)/tavi
@@ -65,5 +65,15 @@ uninstall:
 package: build
 	cmake --build $(BUILD) --target package
 
+# The parsers of untrusted bytes under libFuzzer, FUZZ_SECONDS each.
+FUZZ_SECONDS ?= 60
+fuzz:
+	scripts/install-deps fuzz
+	CXX=clang++ cmake -S . -B $(BUILD)-fuzz -DCMAKE_BUILD_TYPE=Debug -DTAVI_FUZZ=ON -DTAVI_TESTS=OFF >/dev/null
+	cmake --build $(BUILD)-fuzz -j$(JOBS) --target fuzz_png_text_chunks fuzz_jpeg_layout
+	for target in png_text_chunks jpeg_layout; do \
+	  $(BUILD)-fuzz/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -max_len=65536 || exit 1; \
+	done
+
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

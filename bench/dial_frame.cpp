@@ -8,6 +8,7 @@
 // Qt's included.
 
 #include <malloc.h>
+#include <time.h>
 
 #include <QColor>
 #include <QGuiApplication>
@@ -88,17 +89,31 @@ double median(std::vector<double> values) {
 }
 
 // Milliseconds per frame, each frame one tick of the dial's clock and one drawing.
-std::vector<double> time(int count, tavi::DialView& view, const std::function<void()>& draw,
-                         const std::function<void(int)>& afterFrame = [](int) {}) {
-    std::vector<double> ms(count);
+struct Times {
+    std::vector<double> wall;
+    std::vector<double> cpu;  // of every thread: Qt spreads large fills over its thread pool
+};
+
+double processCpuMs() {
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
+// Milliseconds per frame, each frame one tick of the dial's clock and one drawing.
+Times time(int count, tavi::DialView& view, const std::function<void()>& draw,
+           const std::function<void(int)>& afterFrame = [](int) {}) {
+    Times times{std::vector<double>(count), std::vector<double>(count)};
     for (int i = 0; i < count; ++i) {
         const auto start = std::chrono::steady_clock::now();
+        const double cpuStart = processCpuMs();
         view.tick();
         draw();
-        ms[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        times.cpu[i] = processCpuMs() - cpuStart;
+        times.wall[i] = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
         afterFrame(i);
     }
-    return ms;
+    return times;
 }
 
 }  // namespace
@@ -112,44 +127,47 @@ int main(int argc, char** argv) {
     auto fresh = hoveredDial();
     QImage image(640, 640, QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(2);
-    const double afreshMs = median(time(referenceFrames, *fresh, [&] {
+    const Times afresh = time(referenceFrames, *fresh, [&] {
         image.fill(Qt::transparent);
         QPainter painter(&image);
         tavi::QtPainterCanvas canvas(painter, 320);
         fresh->draw(canvas);
-    }));
+    });
+    const double afreshMs = median(afresh.wall);
 
     auto view = hoveredDial();
     tavi::QtViewRenderer renderer(2);
     std::vector<long> calls(frames);
     std::vector<std::size_t> bytes(frames);
     long callsBefore = heapCalls.load();
-    const std::vector<double> ms = time(frames, *view, [&] { renderer.render(*view); }, [&](int i) {
+    const Times times = time(frames, *view, [&] { renderer.render(*view); }, [&](int i) {
         calls[i] = heapCalls.load() - callsBefore;
         bytes[i] = bytesInUse();
         callsBefore = heapCalls.load();
     });
 
-    const double frameMs = median(ms);
-    std::vector<double> sorted = ms;
+    const double frameMs = median(times.wall);
+    std::vector<double> sorted = times.wall;
     std::sort(sorted.begin(), sorted.end());
     auto meanCalls = [&](int from, int to) {
         long sum = 0;
         for (int i = from; i < to; ++i) sum += calls[i];
         return static_cast<double>(sum) / (to - from);
     };
-    auto growth = [&](int from, int to) { return static_cast<long long>(bytes[to]) - static_cast<long long>(bytes[from]); };
+    // Lowest bytes in use within a window: Qt's pool threads may still hold a finished fill's task
+    // when a frame is sampled, but a leak raises the floor.
+    auto floor = [&](int from, int to) { return *std::min_element(bytes.begin() + from, bytes.begin() + to); };
 
     std::printf("dial frame, 320 x 320 pt at DPR 2, position 8 hovered, 6-image strip, %d frames\n", frames);
     std::printf("  median %.3f ms per frame = %.1f %% of the %.1f ms frame budget (p95 %.3f ms)\n", frameMs,
                 100 * frameMs / budgetMs, budgetMs, sorted[frames * 95 / 100]);
-    std::printf("  reference, drawn afresh on a cleared image: median %.3f ms (%d frames); ratio %.2f\n", afreshMs,
-                referenceFrames, frameMs / afreshMs);
+    std::printf("  CPU time of all threads per frame: median %.3f ms\n", median(times.cpu));
+    std::printf("  reference, drawn afresh on a cleared image: median %.3f ms, CPU %.3f ms (%d frames); ratio %.2f\n",
+                afreshMs, median(afresh.cpu), referenceFrames, frameMs / afreshMs);
     std::printf("  heap calls per frame: %.1f in frames 1-1000, %.1f in frames 9001-10000\n", meanCalls(0, 1000),
                 meanCalls(frames - 1000, frames));
-    std::printf("  heap in use: %zu bytes after frame 1000, %zu after 5000, %zu after 10000\n", bytes[999], bytes[4999],
-                bytes[frames - 1]);
-    std::printf("  growth: %lld bytes over frames 1000-10000, %lld over frames 5000-10000\n", growth(999, frames - 1),
-                growth(4999, frames - 1));
+    const std::size_t early = floor(1000, 2000), late = floor(frames - 1000, frames);
+    std::printf("  heap in use, lowest in frames 1001-2000: %zu bytes, in frames 9001-10000: %zu (growth %lld)\n",
+                early, late, static_cast<long long>(late) - static_cast<long long>(early));
     return 0;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QIcon>
 #include <QTemporaryDir>
 #include <thread>
 #include <vector>
@@ -75,6 +76,21 @@ TEST_F(QtFileIconsTest, IconsOfOneTypeAreMadeOnceAndSafelyFromManyThreads) {
             EXPECT_FALSE(result[i].isEmpty());
             EXPECT_EQ(result[i], results[0][i % 3 ? 1 : 0]) << "one image per type";
         }
+}
+
+TEST_F(QtFileIconsTest, WithAnIconThemeItsIconsAreRenderedFromWorkerThreads) {
+    QIcon::setThemeName("Adwaita");
+    if (QIcon::fromTheme("text-x-generic").isNull()) GTEST_SKIP() << "no Adwaita icon theme here";
+    const auto pdf = put("paper.pdf", "%PDF-1.4\n");
+    std::vector<Image> icons(8);
+    std::vector<std::thread> threads;
+    for (auto& icon : icons) threads.emplace_back([&] { icon = this->icons.iconForFile(pdf); });
+    for (auto& thread : threads) thread.join();
+    const QImage theme = pixelsOf(icons[0]);
+    ASSERT_FALSE(theme.isNull());
+    EXPECT_NE(theme, QtFileIcons::drawnDocumentIcon("PDF"));
+    EXPECT_GT(opaquePixels(theme), theme.width() * theme.height() / 4);
+    for (const auto& icon : icons) EXPECT_EQ(icon, icons[0]);
 }
 
 }  // namespace

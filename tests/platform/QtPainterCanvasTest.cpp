@@ -8,7 +8,9 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
+#include <QPainterPath>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -133,6 +135,67 @@ TEST_F(QtPainterCanvasTest, ImagesAreScaledIntoTheRectangleAtTheirFraction) {
     EXPECT_NEAR(image.at({25, 20}).alpha(), 128, 2);
     EXPECT_EQ(image.at({25, 35}).alpha(), 0);
     EXPECT_EQ(image.at({45, 20}).alpha(), 0);
+}
+
+// A thumbnail in its rounded frame is drawn from a pre-cut copy: the pixels must be those of
+// Qt clipping the image itself.
+TEST_F(QtPainterCanvasTest, ImageInItsRoundedClipLooksAsClippedByQt) {
+    QImage pixels(88, 88, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < 88; ++y)
+        for (int x = 0; x < 88; ++x) pixels.setPixelColor(x, y, QColor(2 * x, 2 * y, 255 - 2 * x));
+    const Image thumbnail = QtImageData::make(pixels);
+    const Rect square{10, 12, 22, 22};
+    CanvasImage image({40, 40});
+    image.draw([&](Canvas& canvas) {
+        canvas.saveState();
+        canvas.clip(Path::roundedRect(square, 4, 4));
+        canvas.drawImage(thumbnail, square, 0.8);
+        canvas.restoreState();
+        canvas.fill(Path::roundedRect({0, 0, 4, 4}, 0, 0), {1, 1, 1, 1});  // the clip is gone after the restore
+    });
+
+    QImage expected(80, 80, QImage::Format_ARGB32_Premultiplied);
+    expected.setDevicePixelRatio(2);
+    expected.fill(Qt::transparent);
+    {
+        QPainter painter(&expected);
+        painter.setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform);
+        const QRectF frame(10, 40 - 12 - 22, 22, 22);
+        QPainterPath rounded;
+        rounded.addRoundedRect(frame, 4, 4);
+        painter.setClipPath(rounded);
+        painter.setOpacity(0.8);
+        painter.drawImage(frame, pixels);
+    }
+    int worst = 0;
+    for (double y = 0.25; y < 36; y += 0.5) {
+        for (double x = 0.25; x < 40; x += 0.5) {
+            if (x < 4 && y < 4) continue;
+            const QColor a = image.at({x, y});
+            const QColor b = expected.pixelColor(static_cast<int>(2 * x), static_cast<int>(2 * (40 - y)));
+            const int d = std::max({std::abs(a.alpha() - b.alpha()), std::abs(a.red() - b.red()) * a.alpha() / 255,
+                                    std::abs(a.blue() - b.blue()) * a.alpha() / 255});
+            worst = std::max(worst, d);
+        }
+    }
+    EXPECT_LE(worst, 8);  // antialiased corners may differ a little
+    EXPECT_EQ(image.at({10.25, 12.25}).alpha(), 0);  // a cut corner
+    EXPECT_NEAR(image.at({21, 23}).alpha(), 204, 2);
+    EXPECT_EQ(image.at({2, 2}), QColor(255, 255, 255));
+}
+
+TEST_F(QtPainterCanvasTest, ImageInAnyOtherClipIsClippedByIt) {
+    QImage pixels(8, 8, QImage::Format_ARGB32_Premultiplied);
+    pixels.fill(QColor(0, 0, 200));
+    const Image thumbnail = QtImageData::make(pixels);
+    CanvasImage image({40, 40});
+    image.draw([&](Canvas& canvas) {
+        canvas.clip(Path::circle({20, 20}, 10));
+        canvas.drawImage(thumbnail, {10, 10, 20, 20}, 1);
+    });
+    EXPECT_EQ(image.at({20, 20}).blue(), 200);
+    EXPECT_EQ(image.at({11, 11}).alpha(), 0);
+    EXPECT_EQ(image.at({29, 29}).alpha(), 0);
 }
 
 // Sizes are points of the view, as on a display where one font point is one view point.

@@ -35,22 +35,16 @@ public:
     const std::filesystem::path& path() const { return path_; }
     std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
 
-    // An empty regular file; `name` is taken as bytes.
-    std::filesystem::path touch(const std::string& name) const {
+    // A new regular file holding `text`; `name` is taken as bytes.
+    std::filesystem::path write(const std::string& name, const std::string& text) const {
         const auto file = path_ / name;
         const int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0) throw std::system_error(errno, std::generic_category(), "create " + name);
-        close(fd);
+        const bool written = fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        if (fd >= 0) close(fd);
+        if (!written) throw std::system_error(errno, std::generic_category(), "write " + name);
         return file;
     }
-    std::filesystem::path write(const std::string& name, const std::string& text) const {
-        const auto file = touch(name);
-        const int fd = open(file.c_str(), O_WRONLY | O_CLOEXEC);
-        if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size()))
-            throw std::system_error(errno, std::generic_category(), "write " + name);
-        close(fd);
-        return file;
-    }
+    std::filesystem::path touch(const std::string& name) const { return write(name, ""); }
 
 private:
     std::filesystem::path path_;

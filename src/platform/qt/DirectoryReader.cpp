@@ -50,12 +50,9 @@ DirectoryReader::DirectoryReader(int directory, const std::filesystem::path& fol
     if (auto text = readSmallRegularFile(directory, ".hidden")) hidden_ = parseHiddenList(*text);
 }
 
+// Also when leaving early, so that no helper waits for batches that will never come.
 DirectoryReader::~DirectoryReader() {
-    {
-        std::lock_guard lock(mutex_);
-        directoryRead_ = true;
-    }
-    batchReady_.notify_all();
+    markDirectoryRead();
     helpers_.clear();
 }
 
@@ -73,6 +70,10 @@ void DirectoryReader::readDirectory() {
         }
     }
     if (!names.empty()) publish(std::move(names));
+    markDirectoryRead();
+}
+
+void DirectoryReader::markDirectoryRead() {
     {
         std::lock_guard lock(mutex_);
         directoryRead_ = true;

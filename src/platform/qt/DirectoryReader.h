@@ -38,6 +38,7 @@ private:
 
     void readDirectory();
     void publish(std::vector<ListedName> names);
+    void markDirectoryRead();
     void startHelpers();
     // Fills batches until the directory has been read and none is left unclaimed.
     void fillBatches();

@@ -9,6 +9,7 @@
 
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtImageData.h"
+#include "platform/qt/QtRoundedImages.h"
 #include "platform/qt/QtTextLayouts.h"
 
 namespace tavi {
@@ -32,11 +33,33 @@ QPointF QtPainterCanvas::toQt(Point p) const { return {p.x, height_ - p.y}; }
 
 QRectF QtPainterCanvas::toQt(const Rect& r) const { return {r.x, height_ - r.y - r.height, r.width, r.height}; }
 
-void QtPainterCanvas::saveState() { painter_.save(); }
+void QtPainterCanvas::saveState() {
+    applyPendingClip();
+    savedClips_.push_back(clips_);
+    painter_.save();
+}
 
-void QtPainterCanvas::restoreState() { painter_.restore(); }
+void QtPainterCanvas::restoreState() {
+    if (!savedClips_.empty()) {
+        clips_ = savedClips_.back();
+        savedClips_.pop_back();
+    }
+    painter_.restore();
+}
 
+// The painter gets the clip when something is drawn through it, so an image drawn pre-cut
+// into its own rounded clip never pays for Qt's clip.
 void QtPainterCanvas::clip(const Path& path) {
+    applyPendingClip();
+    ++clips_.count;
+    clips_.last = path;
+    clips_.pending = true;
+}
+
+void QtPainterCanvas::applyPendingClip() {
+    if (!clips_.pending) return;
+    clips_.pending = false;
+    const Path& path = clips_.last;
     QPainterPath area;
     switch (path.kind) {
         case Path::Kind::RoundedRect: area.addRoundedRect(toQt(path.rect), path.radiusX, path.radiusY); break;
@@ -56,12 +79,14 @@ void QtPainterCanvas::drawPath(const Path& path) {
 
 void QtPainterCanvas::fill(const Path& path, const Color& c) {
     if (path.kind == Path::Kind::Line) return;
+    applyPendingClip();
     painter_.setPen(Qt::NoPen);
     painter_.setBrush(qcolor(c));
     drawPath(path);
 }
 
 void QtPainterCanvas::stroke(const Path& path, const Color& c, double lineWidth) {
+    applyPendingClip();
     painter_.setPen(QPen(qcolor(c), lineWidth, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
     painter_.setBrush(Qt::NoBrush);
     drawPath(path);
@@ -78,6 +103,7 @@ void QtPainterCanvas::drawLinearGradient(const Rect& rect, const Color& from, co
                              toQt(Point{mid.x + dx * half, mid.y + dy * half}));
     gradient.setColorAt(0, qcolor(from));
     gradient.setColorAt(1, qcolor(to));
+    applyPendingClip();
     painter_.fillRect(toQt(rect), gradient);
 }
 
@@ -91,6 +117,7 @@ Size QtPainterCanvas::measureText(const std::string& text, const TextStyle& styl
 
 void QtPainterCanvas::drawText(const std::string& text, const TextStyle& style, Point origin) {
     const QtTextLayouts::Layout& layout = QtTextLayouts::of(text, style, *painter_.device());
+    applyPendingClip();
     painter_.setPen(qcolor(style.color));
     const QPointF baseline = toQt(Point{origin.x, origin.y + layout.descent});
     const QPointF lineTop(baseline.x(), baseline.y() - layout.lineAscent);
@@ -100,9 +127,17 @@ void QtPainterCanvas::drawText(const std::string& text, const TextStyle& style, 
 void QtPainterCanvas::drawImage(const Image& image, const Rect& rect, double fraction) {
     auto* pixels = image.as<QtImageData>();
     if (!pixels) return;
-    double opacity = painter_.opacity();
+    const double opacity = painter_.opacity();
     painter_.setOpacity(opacity * std::clamp(fraction, 0.0, 1.0));
-    painter_.drawImage(toQt(rect), pixels->image);
+    const Path& clip = clips_.last;
+    if (clips_.pending && clips_.count == 1 && clip.kind == Path::Kind::RoundedRect && clip.rect == rect) {
+        const qreal scale = painter_.device()->devicePixelRatio();
+        const QSize size(static_cast<int>(std::ceil(rect.width * scale)), static_cast<int>(std::ceil(rect.height * scale)));
+        painter_.drawImage(toQt(rect), QtRoundedImages::of(image, size, clip.radiusX, clip.radiusY, scale));
+    } else {
+        applyPendingClip();
+        painter_.drawImage(toQt(rect), pixels->image);
+    }
     painter_.setOpacity(opacity);
 }
 

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <vector>
 
 #include "platform/Canvas.h"
 
@@ -37,10 +38,22 @@ private:
     QPointF toQt(Point p) const;
     QRectF toQt(const Rect& r) const;
     void drawPath(const Path& path);
+    void applyPendingClip();
+
+    // The clips in effect, and the last one, which the painter may not have yet: an image drawn
+    // right after its own rounded clip, as its only one, is drawn already cut (QtRoundedImages)
+    // and the painter never needs that clip.
+    struct Clips {
+        int count = 0;
+        Path last;
+        bool pending = false;
+    };
 
     QPainter& painter_;
     double height_;
     QPalette palette_;
+    Clips clips_;
+    std::vector<Clips> savedClips_;
 };
 
 }  // namespace tavi

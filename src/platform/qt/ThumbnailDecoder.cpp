@@ -1,7 +1,5 @@
 #include "platform/qt/ThumbnailDecoder.h"
 
-#include "platform/qt/JpegLayout.h"
-
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -9,6 +7,8 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+
+#include "platform/qt/JpegLayout.h"
 
 namespace tavi {
 namespace {
