@@ -154,7 +154,9 @@ int main(int argc, char** argv) {
         for (int i = from; i < to; ++i) sum += calls[i];
         return static_cast<double>(sum) / (to - from);
     };
-    auto growth = [&](int from, int to) { return static_cast<long long>(bytes[to]) - static_cast<long long>(bytes[from]); };
+    // Lowest bytes in use within a window: Qt's pool threads may still hold a finished fill's task
+    // when a frame is sampled, but a leak raises the floor.
+    auto floor = [&](int from, int to) { return *std::min_element(bytes.begin() + from, bytes.begin() + to); };
 
     std::printf("dial frame, 320 x 320 pt at DPR 2, position 8 hovered, 6-image strip, %d frames\n", frames);
     std::printf("  median %.3f ms per frame = %.1f %% of the %.1f ms frame budget (p95 %.3f ms)\n", frameMs,
@@ -164,9 +166,8 @@ int main(int argc, char** argv) {
                 afreshMs, median(afresh.cpu), referenceFrames, frameMs / afreshMs);
     std::printf("  heap calls per frame: %.1f in frames 1-1000, %.1f in frames 9001-10000\n", meanCalls(0, 1000),
                 meanCalls(frames - 1000, frames));
-    std::printf("  heap in use: %zu bytes after frame 1000, %zu after 5000, %zu after 10000\n", bytes[999], bytes[4999],
-                bytes[frames - 1]);
-    std::printf("  growth: %lld bytes over frames 1000-10000, %lld over frames 5000-10000\n", growth(999, frames - 1),
-                growth(4999, frames - 1));
+    const std::size_t early = floor(1000, 2000), late = floor(frames - 1000, frames);
+    std::printf("  heap in use, lowest in frames 1001-2000: %zu bytes, in frames 9001-10000: %zu (growth %lld)\n",
+                early, late, static_cast<long long>(late) - static_cast<long long>(early));
     return 0;
 }

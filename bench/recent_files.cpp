@@ -132,7 +132,7 @@ int main() {
         }
         std::ofstream(config + "/user-dirs.dirs") << userDirsValue(folder);
 
-        std::map<std::string, std::function<void()>> methods = {
+        const std::vector<std::pair<std::string, std::function<void()>>> methods = {
             {"tavi(999)", [] { FileGrabber::recentFiles(999); }},
             {"tavi(10)", [] { FileGrabber::recentFiles(10); }},
             {"floor(999)", [&] { floorTopK(folder, 999); }},
@@ -146,8 +146,11 @@ int main() {
         }
         std::map<std::string, std::vector<double>> samples;
         const int rounds = entries >= 100000 ? 11 : entries >= 10000 ? 31 : 101;
-        for (int round = -1; round < rounds; ++round) {  // round -1 warms the caches
-            for (auto& [name, work] : methods) {
+        // Round -1 warms the caches. Each round starts with another method, so that none always
+        // runs right after ls has filled the caches with its own work.
+        for (int round = -1; round < rounds; ++round) {
+            for (std::size_t i = 0; i < methods.size(); ++i) {
+                const auto& [name, work] = methods[(i + static_cast<std::size_t>(round + 1)) % methods.size()];
                 const double ms = millisecondsOf(work);
                 if (round >= 0) samples[name].push_back(ms);
             }

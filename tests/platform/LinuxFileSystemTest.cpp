@@ -217,15 +217,16 @@ TEST_F(LinuxFileSystemListing, ReadsWithoutChangingAnything) {
     for (int i = 0; i < 50; ++i) folder.touch("file-" + std::to_string(i));
     folder.write(".hidden", "file-3\n");
     std::filesystem::create_directory(folder / "sub");
+    // Everything but access times, which reading may update.
     const auto snapshot = [&] {
-        std::vector<std::tuple<std::string, std::int64_t, std::int64_t, std::uint64_t>> state;
-        for (const auto& item : std::filesystem::directory_iterator(folder.path())) {
-            const auto info = statOf(item.path());
-            state.emplace_back(item.path().filename(), info.stx_mtime.tv_sec * 1'000'000'000 + info.stx_mtime.tv_nsec,
-                               info.stx_ctime.tv_sec * 1'000'000'000 + info.stx_ctime.tv_nsec, info.stx_size);
-        }
-        const auto self = statOf(folder.path());
-        state.emplace_back(".", self.stx_mtime.tv_nsec, self.stx_ctime.tv_nsec, self.stx_mode);
+        std::vector<std::tuple<std::string, double, double, std::uint64_t, std::uint16_t>> state;
+        const auto add = [&](const std::string& name, const std::filesystem::path& path) {
+            const auto info = statOf(path);
+            state.emplace_back(name, seconds(info.stx_mtime), seconds(info.stx_ctime), info.stx_size, info.stx_mode);
+        };
+        for (const auto& item : std::filesystem::directory_iterator(folder.path()))
+            add(item.path().filename(), item.path());
+        add(".", folder.path());
         std::sort(state.begin(), state.end());
         return state;
     };

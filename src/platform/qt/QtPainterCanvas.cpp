@@ -130,14 +130,10 @@ void QtPainterCanvas::drawImage(const Image& image, const Rect& rect, double fra
     const double opacity = painter_.opacity();
     painter_.setOpacity(opacity * std::clamp(fraction, 0.0, 1.0));
     const Path& clip = clips_.last;
-    if (clips_.count == 1 && clip.kind == Path::Kind::RoundedRect && clip.rect == rect) {
+    if (clips_.pending && clips_.count == 1 && clip.kind == Path::Kind::RoundedRect && clip.rect == rect) {
         const qreal scale = painter_.device()->devicePixelRatio();
         const QSize size(static_cast<int>(std::ceil(rect.width * scale)), static_cast<int>(std::ceil(rect.height * scale)));
-        const QImage& cut = QtRoundedImages::of(image, size, clip.radiusX, clip.radiusY, scale);
-        const bool clipped = !clips_.pending;
-        if (clipped) painter_.setClipping(false);
-        painter_.drawImage(toQt(rect), cut);
-        if (clipped) painter_.setClipping(true);
+        painter_.drawImage(toQt(rect), QtRoundedImages::of(image, size, clip.radiusX, clip.radiusY, scale));
     } else {
         applyPendingClip();
         painter_.drawImage(toQt(rect), pixels->image);

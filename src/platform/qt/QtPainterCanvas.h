@@ -41,7 +41,8 @@ private:
     void applyPendingClip();
 
     // The clips in effect, and the last one, which the painter may not have yet: an image drawn
-    // into exactly its own rounded clip is drawn already cut (QtRoundedImages), without it.
+    // right after its own rounded clip, as its only one, is drawn already cut (QtRoundedImages)
+    // and the painter never needs that clip.
     struct Clips {
         int count = 0;
         Path last;

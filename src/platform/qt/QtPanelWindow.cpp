@@ -44,6 +44,7 @@ void QtPanelWindow::shapeToFaceWithoutCompositor() {
 }
 
 void QtPanelWindow::orderFront() {
+    orderedOut_ = false;
     show();
     raise();
     activateWindow();
@@ -51,17 +52,20 @@ void QtPanelWindow::orderFront() {
 }
 
 void QtPanelWindow::orderOut() {
-    orderingOut_ = true;
+    orderedOut_ = true;
     hide();
-    orderingOut_ = false;
 }
 
 void QtPanelWindow::closeEvent(QCloseEvent* event) {
-    if (!orderingOut_) event->ignore();
+    if (!orderedOut_) event->ignore();
+}
+
+void QtPanelWindow::leaveEvent(QEvent* event) {
+    if (!orderedOut_) QtViewHost::leaveEvent(event);
 }
 
 void QtPanelWindow::hideEvent(QHideEvent*) {
-    if (orderingOut_ || !view()) return;
+    if (orderedOut_ || !view()) return;
     const QPoint outside = mapFromGlobal(QCursor::pos());
     view()->mouseExited({EventType::MouseExited, {double(outside.x()), double(height() - outside.y())}, -1, {}});
 }

@@ -19,11 +19,14 @@ public:
 protected:
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     void shapeToFaceWithoutCompositor();
 
-    bool orderingOut_ = false;
+    // Set from ordering out to the next showing: the pointer "leaving" a window that is going
+    // away must not start the view's dismissal (with its sound) after the fact.
+    bool orderedOut_ = false;
 };
 
 }  // namespace tavi
