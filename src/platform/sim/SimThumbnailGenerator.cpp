@@ -28,7 +28,7 @@ void SimThumbnailGenerator::answerAllAtOnce(const std::function<std::optional<Im
     }
     std::vector<std::thread> workers;
     for (auto& [request, handler] : open)
-        workers.emplace_back([&, image = answerFor(request)]() mutable { handler(std::move(image)); });
+        workers.emplace_back([run = &handler, image = answerFor(request)]() mutable { (*run)(std::move(image)); });
     for (auto& worker : workers) worker.join();
 }
 

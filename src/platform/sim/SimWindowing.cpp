@@ -21,6 +21,8 @@ private:
 
 std::unique_ptr<Panel> SimWindowing::createPanel(Rect contentRect, const PanelOptions& options) {
     auto panel = std::make_shared<SimPanel>(contentRect, options);
+    // A gone panel's weak view would keep its memory for the life of the platform.
+    std::erase_if(panels_, [](const std::weak_ptr<SimPanel>& each) { return each.expired(); });
     panels_.push_back(panel);
     ++created_;
     return std::make_unique<OwnedSimPanel>(panel);

@@ -1,0 +1,72 @@
+#!/usr/bin/env bash
+# The desktop agent over a long day, inside scripts/test-session:
+#  1. 1,000 dial sessions driven through XTest (soak/dial_driver): resident memory, file
+#     descriptors, threads, X windows and idle wake-ups at the 100th and the 1,000th session.
+#     Fails when memory grew by 1 MB or more, or any count grew.
+#  2. A pointer flood: one million XTest motion events as fast as they go. The agent's CPU per
+#     event; its CPU in the two seconds after the flood (a backlog would keep it busy); and a
+#     shake right after must still open the dial.
+# Usage: soak/desktop-soak.sh [BUILD]
+set -euo pipefail
+build=$(cd "${1:-build}" && pwd)
+sessions=${SESSIONS:-1000}
+moves=${MOVES:-1000000}
+
+scratch=$(mktemp -d)
+agent=
+cleanup() { [ -n "$agent" ] && kill "$agent" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"; }
+trap cleanup EXIT
+mkdir -p "$scratch/home/Downloads" "$scratch/config"
+for i in $(seq 12); do echo "file $i" >"$scratch/home/Downloads/file $i.txt"; touch -d "@$((1700000000 + i))" "$scratch/home/Downloads/file $i.txt"; done
+
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
+now_ns() { date +%s%N; }
+
+HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$build/tavi" >"$scratch/agent.log" 2>&1 &
+agent=$!
+sleep 2
+kill -0 "$agent" || { echo "desktop-soak: the agent did not start" >&2; cat "$scratch/agent.log" >&2; exit 1; }
+
+echo "== $sessions dial sessions"
+"$build/soak/dial_driver" "$agent" "$sessions" 100 "$sessions" | tee "$scratch/sessions.out"
+status=0
+awk -v last="$sessions" '
+  $1 == "session" { for (i = 3; i < NF; i += 2) v[$2, $i] = $(i + 1) }
+  END {
+    growth = v[last, "rss_kb"] - v[100, "rss_kb"]
+    printf "rss growth 100th -> %dth session: %+d kB (limit < 1024 kB)\n", last, growth
+    bad = growth >= 1024
+    n = split("fds threads x_windows", keys, " ")
+    for (k = 1; k <= n; k++) {
+      d = v[last, keys[k]] - v[100, keys[k]]
+      printf "%s: %d -> %d (%+d)\n", keys[k], v[100, keys[k]], v[last, keys[k]], d
+      if (d > 0) bad = 1
+    }
+    printf "idle wake-ups per second: %d -> %d\n", v[100, "idle_wakeups_per_s"], v[last, "idle_wakeups_per_s"]
+    if (v[last, "idle_wakeups_per_s"] > v[100, "idle_wakeups_per_s"] + 2) bad = 1
+    exit bad
+  }' "$scratch/sessions.out" || status=1
+
+echo "== pointer flood: $moves XTest motion events, as fast as they go"
+rss0=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
+cpu0=$(cpu_ns "$agent"); t0=$(now_ns)
+"$build/bench/tools/pointer_mover" "$moves" 0
+t1=$(now_ns); cpu1=$(cpu_ns "$agent")
+sleep 1; cpu2=$(cpu_ns "$agent")
+sleep 1; cpu3=$(cpu_ns "$agent")
+rss1=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
+awk -v n="$moves" -v d=$((cpu1 - cpu0)) -v t=$((t1 - t0)) -v a=$((cpu2 - cpu1)) -v b=$((cpu3 - cpu2)) \
+    -v r0="$rss0" -v r1="$rss1" 'BEGIN {
+  printf "sent in %.2f s (%.0f events/s); agent CPU %.1f ms = %.2f us/event\n", t / 1e9, n / (t / 1e9), d / 1e6, d / n / 1e3
+  printf "agent CPU after the flood: %.1f ms in the 1st second, %.1f ms in the 2nd\n", a / 1e6, b / 1e6
+  printf "rss before/after the flood: %d / %d kB\n", r0, r1
+  exit (b > 50e6)
+}' || { echo "desktop-soak: the agent is still working off the flood" >&2; status=1; }
+if "$build/soak/dial_driver" "$agent" 1 | tee "$scratch/after.out"; then
+  echo "shake after the flood: dial shown ($(awk '/slowest/ {print $4}' "$scratch/after.out") ms from the first stroke)"
+else
+  echo "desktop-soak: no dial after the flood" >&2; status=1
+fi
+
+kill -0 "$agent" || { echo "desktop-soak: the agent died" >&2; status=1; }
+exit $status

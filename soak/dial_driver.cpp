@@ -1,0 +1,185 @@
+// Drives dial sessions on the desktop agent through XTest, as a user would: a shake at the
+// screen's centre, the dial shown, then Escape or a digit (every tenth session pastes one file).
+// At the sessions named on the command line it prints, once the agent has been idle for half a
+// minute, its resident memory, open file descriptors, threads and X windows, and its wake-ups
+// over one quiet second, so growth can be compared between two points of one run.
+// Usage: dial_driver AGENT_PID SESSIONS CHECKPOINT...
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+#include <dirent.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+Display* display;
+
+int windowsBelow(Window parent, bool (*wanted)(Window)) {
+    Window root, up, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &up, &children, &count)) return 0;
+    int found = 0;
+    for (unsigned i = 0; i < count; ++i) found += wanted(children[i]) + windowsBelow(children[i], wanted);
+    if (children) XFree(children);
+    return found;
+}
+
+bool anyWindow(Window) { return true; }
+
+// The dial: a viewable override-redirect 320 x 320 window of the agent.
+bool isDial(Window window) {
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return false;
+    if (attributes.map_state != IsViewable || !attributes.override_redirect || attributes.width != 320 ||
+        attributes.height != 320)
+        return false;
+    XClassHint hint{};
+    if (!XGetClassHint(display, window, &hint)) return false;
+    const bool agent = (hint.res_name && std::strcmp(hint.res_name, "tavi") == 0) ||
+                       (hint.res_class && std::strcmp(hint.res_class, "tavi") == 0);
+    if (hint.res_name) XFree(hint.res_name);
+    if (hint.res_class) XFree(hint.res_class);
+    return agent;
+}
+
+bool dialShown() { return windowsBelow(DefaultRootWindow(display), isDial) > 0; }
+
+bool waitFor(bool shown, std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+        if (dialShown() == shown) return true;
+        std::this_thread::sleep_for(3ms);
+    }
+    return false;
+}
+
+void moveTo(int x, int y) {
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XFlush(display);
+}
+
+// Rest left of the centre moving right, then two quick reversals ending at the centre.
+void shake(int cx, int cy) {
+    moveTo(cx - 80, cy);
+    std::this_thread::sleep_for(30ms);
+    moveTo(cx - 40, cy);
+    std::this_thread::sleep_for(30ms);
+    for (int x : {cx, cx - 40, cx}) {
+        moveTo(x, cy);
+        std::this_thread::sleep_for(30ms);
+    }
+}
+
+void tap(KeySym symbol) {
+    const KeyCode code = XKeysymToKeycode(display, symbol);
+    XTestFakeKeyEvent(display, code, True, CurrentTime);
+    XTestFakeKeyEvent(display, code, False, CurrentTime);
+    XFlush(display);
+}
+
+long statusField(long pid, const char* field) {
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::atol(line.c_str() + std::strlen(field));
+    return -1;
+}
+
+int entries(const std::string& folder) {
+    DIR* dir = opendir(folder.c_str());
+    if (!dir) return -1;
+    int n = 0;
+    while (const dirent* entry = readdir(dir)) n += entry->d_name[0] != '.';
+    closedir(dir);
+    return n;
+}
+
+long switchesOfAllThreads(long pid) {
+    long total = 0;
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return -1;
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') continue;
+        std::ifstream status(tasks + "/" + entry->d_name + "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) total += std::atol(line.c_str() + 24);
+    }
+    closedir(dir);
+    return total;
+}
+
+void report(long pid, int session) {
+    // Past the last paste run, and past the 30 s after which idle thumbnail workers leave the
+    // thread pool (each with its event descriptor): what is counted then is what stays.
+    std::this_thread::sleep_for(32s);
+    const long before = switchesOfAllThreads(pid);
+    std::this_thread::sleep_for(1s);
+    const long idle = switchesOfAllThreads(pid) - before;
+    std::printf("session %d rss_kb %ld fds %d threads %d x_windows %d idle_wakeups_per_s %ld\n", session,
+                statusField(pid, "VmRSS:"), entries("/proc/" + std::to_string(pid) + "/fd"),
+                entries("/proc/" + std::to_string(pid) + "/task"), windowsBelow(DefaultRootWindow(display), anyWindow),
+                idle);
+    std::fflush(stdout);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: dial_driver AGENT_PID SESSIONS CHECKPOINT...\n");
+        return 2;
+    }
+    const long pid = std::atol(argv[1]);
+    const int sessions = std::atoi(argv[2]);
+    std::set<int> checkpoints;
+    for (int i = 3; i < argc; ++i) checkpoints.insert(std::atoi(argv[i]));
+    display = XOpenDisplay(nullptr);
+    if (!display) return 1;
+    // Windows come and go while the tree is walked: a request about one just gone is no answer.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    const int cx = DisplayWidth(display, DefaultScreen(display)) / 2;
+    const int cy = DisplayHeight(display, DefaultScreen(display)) / 2;
+
+    double slowestOpen = 0;
+    int lostKeys = 0;
+    for (int session = 1; session <= sessions; ++session) {
+        const auto start = Clock::now();
+        shake(cx, cy);
+        if (!waitFor(true, 3000ms)) {
+            std::fprintf(stderr, "dial_driver: session %d: no dial after the shake\n", session);
+            return 1;
+        }
+        slowestOpen = std::max(slowestOpen, std::chrono::duration<double>(Clock::now() - start).count());
+        std::this_thread::sleep_for(40ms);  // quicker than any hand
+        tap(session % 10 == 0 ? XK_1 : XK_Escape);
+        if (!waitFor(false, 2000ms)) {
+            // A key that did not reach the dial: counted, then Escape must still close it.
+            std::fprintf(stderr, "dial_driver: session %d: the key did not close the dial\n", session);
+            ++lostKeys;
+            tap(XK_Escape);
+            if (!waitFor(false, 2000ms)) {
+                std::fprintf(stderr, "dial_driver: session %d: the dial stays open\n", session);
+                return 1;
+            }
+        }
+        if (session % 10 == 0) std::this_thread::sleep_for(700ms);  // the paste run of one file
+        if (checkpoints.count(session)) report(pid, session);
+    }
+    std::printf("sessions %d slowest_shake_to_dial_ms %.0f lost_keys %d\n", sessions, slowestOpen * 1000, lostKeys);
+    XCloseDisplay(display);
+    return 0;
+}

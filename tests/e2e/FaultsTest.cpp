@@ -1,0 +1,293 @@
+// The agent against neighbours that misbehave while it works: another client taking the
+// clipboard, the source folder changing under an open dial, a file vanishing mid-run, settings
+// it cannot make sense of. And a whole road never writes inside the source folder.
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <map>
+
+#include "e2e/Agent.h"
+#include "e2e/X11Display.h"
+#include "platform/ExternalCommand.h"
+#include "platform/PasteTarget.h"
+
+namespace tavi::test {
+namespace {
+
+constexpr int centreX = 640;
+constexpr int centreY = 400;
+constexpr int side = 320;
+
+QPoint dialPosition(int k) {
+    const double angle = (k - 1) * 36.0 * M_PI / 180.0;
+    return {int(std::lround(centreX + 112 * std::sin(angle))), int(std::lround(centreY - 112 * std::cos(angle)))};
+}
+
+// Everything about a folder tree that a write would change: each entry's path, type, mode,
+// size, modification and status-change times, and each file's content hash.
+std::map<QString, QString> fingerprint(const QString& folder) {
+    std::map<QString, QString> entries;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    auto describe = [&](const QString& path) {
+        struct stat info{};
+        if (lstat(QFile::encodeName(path).constData(), &info) != 0) return QString("unreadable");
+        QString text = QString("mode %1 size %2 mtime %3.%4 ctime %5.%6")
+                           .arg(info.st_mode, 0, 8)
+                           .arg(info.st_size)
+                           .arg(info.st_mtim.tv_sec)
+                           .arg(info.st_mtim.tv_nsec)
+                           .arg(info.st_ctim.tv_sec)
+                           .arg(info.st_ctim.tv_nsec);
+        QFile file(path);
+        if (S_ISREG(info.st_mode) && file.open(QIODevice::ReadOnly))
+            text += " sha256 " + QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha256).toHex();
+        return text;
+    };
+    entries["."] = describe(folder);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        entries[QDir(folder).relativeFilePath(path)] = describe(path);
+    }
+    return entries;
+}
+
+class Faults : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "tavi-e2e";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+    }
+
+    void SetUp() override { ASSERT_TRUE(display.isOpen()); }
+
+    void xdotool(const QStringList& arguments) {
+        ASSERT_EQ(runCommand("xdotool", arguments).exitCode, 0) << arguments.join(' ').toStdString();
+    }
+
+    // Quick strokes ending at the centre with four reversals, enough for every sensitivity; the
+    // sensitive one (an absent setting) fires at the second, with the pointer at the centre.
+    void shake() {
+        const QString y = QString::number(centreY);
+        const QString left = QString::number(centreX - 40), centre = QString::number(centreX);
+        xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", left, y});
+        processEventsFor(700);
+        xdotool({"mousemove", centre, y, "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y,
+                 "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y});
+    }
+
+    std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", side, side); }
+    std::optional<X11Display::WindowInfo> alert() const { return display.shownWindowTitled("tavi", "Tavi"); }
+
+    void openDial() {
+        shake();
+        ASSERT_TRUE(processEventsUntil([&] { return dial().has_value(); }, 3000)) << "no dial after the shake";
+        processEventsFor(400);
+    }
+
+    // The agent is alive and still answers a shake: with files the dial, without the alert.
+    void expectStillServing(bool withFiles) {
+        processEventsFor(1300);  // past the detector's cooldown
+        ASSERT_TRUE(agent.isRunning());
+        shake();
+        if (withFiles) {
+            EXPECT_TRUE(processEventsUntil([&] { return dial().has_value(); }, 3000)) << "no dial after the fault";
+            xdotool({"key", "Escape"});
+            EXPECT_TRUE(processEventsUntil([&] { return !dial(); }, 3000));
+        } else {
+            EXPECT_TRUE(processEventsUntil([&] { return alert().has_value(); }, 3000)) << "no alert after the fault";
+            xdotool({"key", "Return"});
+            EXPECT_TRUE(processEventsUntil([&] { return !alert(); }, 3000));
+        }
+        EXPECT_TRUE(agent.isRunning());
+    }
+
+    bool waitForPastes(const PasteTarget& target, std::size_t count, int timeoutMs = 8000) {
+        return processEventsUntil([&] { return target.pastes().size() >= count; }, timeoutMs);
+    }
+
+    static std::vector<std::string> urlsOf(const std::vector<PasteTarget::Paste>& pastes) {
+        std::vector<std::string> urls;
+        for (const auto& paste : pastes) urls.insert(urls.end(), paste.urls.begin(), paste.urls.end());
+        return urls;
+    }
+
+    QString settingsFile() const { return QDir(agent.downloads()).filePath("../config/tavi/tavi.conf"); }
+
+    X11Display display;
+    Agent agent;
+};
+
+TEST_F(Faults, AnotherClientTakingTheClipboardMidRunDoesNotStopTheRun) {
+    const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(openDial());
+
+    xdotool({"key", "4"});
+    ASSERT_TRUE(waitForPastes(target, 1));
+    // xclip serves its text in the background until someone takes the clipboard back.
+    QProcess thief;
+    thief.start("xclip", {"-selection", "clipboard", "-i"});
+    ASSERT_TRUE(thief.waitForStarted());
+    thief.write("taken by another application");
+    thief.closeWriteChannel();
+    ASSERT_TRUE(thief.waitForFinished());
+    ASSERT_EQ(readClipboard("UTF8_STRING"), "taken by another application");
+
+    ASSERT_TRUE(waitForPastes(target, 4)) << "the run stopped after the clipboard was taken";
+    processEventsFor(800);
+    EXPECT_EQ(urlsOf(target.pastes()), urls);
+    EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
+}
+
+struct FolderFault {
+    const char* what;
+    std::function<void(const QString& downloads)> apply;
+};
+
+void PrintTo(const FolderFault& fault, std::ostream* out) { *out << fault.what; }
+
+class SourceFolderFaults : public Faults, public ::testing::WithParamInterface<FolderFault> {};
+
+TEST_P(SourceFolderFaults, WhileTheDialIsOpenNothingIsPastedAndTheAgentGoesOn) {
+    agent.addDownloads({"a.txt", "b.txt", "c.txt"});
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(openDial());
+
+    GetParam().apply(agent.downloads());
+    xdotool({"key", "2"});
+    ASSERT_TRUE(processEventsUntil([&] { return !dial(); }, 3000));
+    processEventsFor(1500);
+    EXPECT_TRUE(target.pastes().empty()) << GetParam().what;
+    EXPECT_NO_FATAL_FAILURE(expectStillServing(false)) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SourceFolderFaults,
+    ::testing::Values(FolderFault{"removed", [](const QString& downloads) { QDir(downloads).removeRecursively(); }},
+                      FolderFault{"replaced by a file",
+                                  [](const QString& downloads) {
+                                      QDir(downloads).removeRecursively();
+                                      QFile file(downloads);
+                                      file.open(QIODevice::WriteOnly);
+                                      file.write("not a folder\n");
+                                  }}),
+    [](const auto& info) { return info.index == 0 ? std::string("Removed") : std::string("ReplacedByAFile"); });
+
+TEST_F(Faults, AFileDeletedDuringTheRunLeavesTheRestOfTheRunIntact) {
+    const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(openDial());
+
+    xdotool({"key", "4"});
+    ASSERT_TRUE(waitForPastes(target, 1));
+    // Listed at the commit, gone before its turn on the clipboard.
+    ASSERT_TRUE(QFile::remove(QDir(agent.downloads()).filePath("c.txt")));
+    ASSERT_TRUE(waitForPastes(target, 3));
+    processEventsFor(1200);
+
+    // What still exists arrives in order, the newest last; the vanished file may have been
+    // offered by name (its reference was taken at the commit) but nothing else is disturbed.
+    std::vector<std::string> existing;
+    for (const auto& url : urlsOf(target.pastes()))
+        if (url != urls[2]) existing.push_back(url);
+    EXPECT_EQ(existing, (std::vector<std::string>{urls[0], urls[1], urls[3]}));
+    RecordProperty("vanished_file_offered", std::to_string(urlsOf(target.pastes()).size() == 4));
+    EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
+}
+
+TEST_F(Faults, AWholeRoadWritesNothingInsideTheSourceFolder) {
+    agent.addDownloads({"a.txt", "b c.txt", "ดาวน์โหลด.txt", "partial.crdownload", ".dotfile"});
+    const QDir downloads(agent.downloads());
+    QImage picture(64, 48, QImage::Format_RGB32);
+    picture.fill(Qt::darkCyan);
+    ASSERT_TRUE(picture.save(downloads.filePath("photo.png")));
+    ASSERT_TRUE(picture.save(downloads.filePath("photo.jpg")));
+    ASSERT_TRUE(downloads.mkpath("folder/inner"));
+    QFile hidden(downloads.filePath(".hidden"));
+    ASSERT_TRUE(hidden.open(QIODevice::WriteOnly));
+    hidden.write("b c.txt\n");
+    hidden.close();
+    ASSERT_EQ(symlink("a.txt", QFile::encodeName(downloads.filePath("link")).constData()), 0);
+    const auto before = fingerprint(agent.downloads());
+
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(openDial());
+    // Hover every position (thumbnails of each), then take the three newest.
+    for (int k = 1; k <= 4; ++k) {
+        const QPoint at = dialPosition(k);
+        xdotool({"mousemove", QString::number(at.x()), QString::number(at.y()), "sleep", "0.15"});
+    }
+    processEventsFor(500);
+    const QPoint three = dialPosition(3);
+    xdotool({"mousemove", QString::number(three.x()), QString::number(three.y()), "sleep", "0.1", "click", "1"});
+    ASSERT_TRUE(waitForPastes(target, 3));
+    processEventsFor(800);
+    agent.stop();
+
+    EXPECT_EQ(fingerprint(agent.downloads()), before);
+}
+
+struct SettingsCase {
+    const char* name;
+    QByteArray content;  // empty: the settings path is a folder, which cannot be read as a file
+};
+
+void PrintTo(const SettingsCase& settings, std::ostream* out) { *out << settings.name; }
+
+class SettingsFaults : public Faults, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(SettingsFaults, TheAgentStartsWithTheDefaultsAndNeverRewritesTheFile) {
+    agent.addDownloads({"a.txt", "b.txt"});
+    const QString path = settingsFile();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    if (GetParam().content.isEmpty()) {
+        ASSERT_TRUE(QDir().mkpath(path));
+    } else {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(GetParam().content);
+    }
+    const auto before = fingerprint(QFileInfo(path).path());
+
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(agent.start(display));
+    // Downloads is read (every foreign folder value means Downloads) and a shake still opens it.
+    ASSERT_NO_FATAL_FAILURE(openDial());
+    xdotool({"key", "1"});
+    EXPECT_TRUE(waitForPastes(target, 1));
+    processEventsFor(500);
+    agent.stop();
+
+    EXPECT_EQ(fingerprint(QFileInfo(path).path()), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SettingsFaults,
+    ::testing::Values(
+        SettingsCase{"Garbage", QByteArray("\x00\xff[General\n=\n\x01\x02sourceFolder\n[[[", 27)},
+        SettingsCase{"ForeignValues", "# edited by hand\n[General]\nsourceFolder=7\nshakeMode=-3\ncolour=\"red\"\n"
+                                      "[Other]\nkey=@Variant(\\0\\0\\0\\x7f)\n"},
+        SettingsCase{"NotNumbers", "[General]\nsourceFolder=desktop\nshakeMode=1e999\n"},
+        SettingsCase{"Unreadable", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace tavi::test
