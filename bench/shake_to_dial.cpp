@@ -207,6 +207,7 @@ int main(int argc, char** argv) {
         int attempts = 0;
         for (; latencies.size() < 20 && attempts < 40; ++attempts) {
             if (auto latency = driver.openDial()) latencies.push_back(*latency);
+            sleepMs(200);  // as a person would, after the dial has come up and taken the keyboard
             driver.closeDial();
             sleepMs(100);
         }

@@ -78,5 +78,27 @@ TEST_F(LateTray, IconAppearsWhenTheTrayDoesAndOpensTheMenuWithItsHeader) {
     EXPECT_TRUE(agent.isRunning());
 }
 
+TEST_F(LateTray, TheMenusTestItemOpensTheDial) {
+    agent.addDownloads({"a.txt", "b.txt"});
+    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                          "--SetDockType", "true"});
+    ASSERT_TRUE(tray.waitForStarted());
+    ASSERT_TRUE(agent.start(display));
+    std::optional<X11Display::WindowInfo> icon;
+    ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000));
+    runCommand("xdotool", {"mousemove", QString::number(icon->x + icon->width / 2),
+                           QString::number(icon->y + icon->height / 2), "click", "1"});
+    std::optional<X11Display::WindowInfo> menu;
+    ASSERT_TRUE(processEventsUntil([&] { return (menu = shownMenu()).has_value(); }, 3000));
+
+    // The first item below the header and its separator.
+    runCommand("xdotool", {"mousemove", QString::number(menu->x + 60), QString::number(menu->y + 70), "sleep", "0.2",
+                           "click", "1"});
+    EXPECT_TRUE(processEventsUntil([&] { return display.shownPopup("tavi", 320, 320).has_value(); }, 3000));
+    EXPECT_FALSE(shownMenu());
+    runCommand("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return !display.shownPopup("tavi", 320, 320); }, 3000));
+}
+
 }  // namespace
 }  // namespace tavi::test

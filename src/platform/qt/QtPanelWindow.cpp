@@ -10,9 +10,10 @@
 namespace tavi {
 namespace {
 
-// The dial's face at its largest (the opening overshoot), with its rounded corners.
-constexpr double faceSide = 306;
-constexpr double faceCornerRadius = 32;
+// The dial's settled face with its border: the brief opening overshoot is clipped rather than
+// leaving a black rim round the face for as long as the dial is open.
+constexpr double faceSide = 292;
+constexpr double faceCornerRadius = 31;
 
 Qt::WindowFlags flagsFor(const PanelOptions& options) {
     Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;

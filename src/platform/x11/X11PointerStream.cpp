@@ -105,7 +105,12 @@ void X11PointerStream::onRecorded(char* closure, void* interceptData) {
     XRecordFreeData(data);
 }
 
-void X11PointerStream::readRecording() { XRecordProcessReplies(data_); }
+// While the pointer moves, the raw events that came with this recording are read here too, so a
+// move wakes us once rather than once per connection.
+void X11PointerStream::readRecording() {
+    XRecordProcessReplies(data_);
+    if (settle_.isActive()) readControlEvents();
+}
 
 void X11PointerStream::readControlEvents() {
     // One read from the socket, then only what it brought: a second read would just say "nothing".
@@ -121,25 +126,31 @@ void X11PointerStream::readControlEvents() {
     }
     if (!raw) return;
     lastRaw_ = std::chrono::steady_clock::now();
-    // Armed once per quiet spell, not once per move: re-arming a timer on every move costs more
-    // than the rest of the move's handling.
-    if (!settle_.isActive()) settle_.start(settleTime);
+    // Armed once per spell of movement, not once per move: re-arming a timer on every move costs
+    // more than the rest of the move's handling.
+    if (!settle_.isActive()) {
+        settle_.start(settleTime);
+        controlNotifier_->setEnabled(false);
+    }
 }
 
 void X11PointerStream::settled() {
+    XRecordProcessReplies(data_);
+    readControlEvents();
+    if (settle_.isActive()) return;  // it moved again: still a spell of movement
     const auto quiet = std::chrono::steady_clock::now() - lastRaw_;
     if (quiet < settleTime) {
         settle_.start(std::chrono::duration_cast<std::chrono::milliseconds>(settleTime - quiet) +
                       std::chrono::milliseconds(1));
         return;
     }
-    readRecording();
     if (recordedMoves_ < rawMoves_) {
         XChangeProperty(control_, kickWindow_, kickAtom_, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
         XFlush(control_);
     }
     // Raw moves without a motion (the pointer pushed against a screen edge) must not keep us kicking.
     recordedMoves_ = rawMoves_;
+    controlNotifier_->setEnabled(true);
 }
 
 std::optional<Point> X11PointerStream::queryPointer() {

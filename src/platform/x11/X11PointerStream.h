@@ -20,7 +20,8 @@ namespace tavi {
 // The server holds recorded events in a buffer until it next writes to some client. Raw-motion
 // events, sent to us as each move is queued, make it write on every move; they run one move
 // ahead of the recording, so when the raw stream settles a cheap property change makes the
-// server write once more and the last move arrives too.
+// server write once more and the last move arrives too. While the pointer moves, the raw events
+// are read along with the recording, so a move costs one wake-up.
 class X11PointerStream {
 public:
     // `onMove` receives root-window pixel positions, top-left origin.
