@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The desktop agent over a long day, inside scripts/test-session:
 #  1. 1,000 dial sessions driven through XTest (soak/dial_driver): resident memory, file
-#     descriptors, threads, X windows and idle wake-ups at the 100th and the 1,000th session.
+#     descriptors, threads, X windows, grabs held and idle wake-ups at the 100th and the
+#     1,000th session.
 #     Fails when memory grew by 1 MB or more, or any count grew.
 #  2. A pointer flood: one million XTest motion events as fast as they go. The agent's CPU per
 #     event; its CPU in the two seconds after the flood (a backlog would keep it busy); and a
@@ -36,7 +37,7 @@ awk -v last="$sessions" '
     growth = v[last, "rss_kb"] - v[100, "rss_kb"]
     printf "rss growth 100th -> %dth session: %+d kB (limit < 1024 kB)\n", last, growth
     bad = growth >= 1024
-    n = split("fds threads x_windows", keys, " ")
+    n = split("fds threads x_windows grabs", keys, " ")
     for (k = 1; k <= n; k++) {
       d = v[last, keys[k]] - v[100, keys[k]]
       printf "%s: %d -> %d (%+d)\n", keys[k], v[100, keys[k]], v[last, keys[k]], d

@@ -122,6 +122,21 @@ long switchesOfAllThreads(long pid) {
     return total;
 }
 
+// Whether another client holds the pointer (or the keyboard): ours cannot take it then. An
+// agent that kept a grab after its dial closed would take every move of the user's pointer.
+bool pointerGrabbedElsewhere() {
+    const Window root = DefaultRootWindow(display);
+    const int status = XGrabPointer(display, root, False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime);
+    if (status == GrabSuccess) XUngrabPointer(display, CurrentTime);
+    return status == AlreadyGrabbed;
+}
+
+bool keyboardGrabbedElsewhere() {
+    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    if (status == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
+    return status == AlreadyGrabbed;
+}
+
 void report(long pid, int session) {
     // Past the last paste run, and past the 30 s after which idle thumbnail workers leave the
     // thread pool (each with its event descriptor): what is counted then is what stays.
@@ -129,10 +144,11 @@ void report(long pid, int session) {
     const long before = switchesOfAllThreads(pid);
     std::this_thread::sleep_for(1s);
     const long idle = switchesOfAllThreads(pid) - before;
-    std::printf("session %d rss_kb %ld fds %d threads %d x_windows %d idle_wakeups_per_s %ld\n", session,
+    std::printf("session %d rss_kb %ld fds %d threads %d x_windows %d idle_wakeups_per_s %ld grabs %d\n", session,
                 statusField(pid, "VmRSS:"), entries("/proc/" + std::to_string(pid) + "/fd"),
                 entries("/proc/" + std::to_string(pid) + "/task"), windowsBelow(DefaultRootWindow(display), anyWindow),
-                idle);
+                idle, pointerGrabbedElsewhere() + keyboardGrabbedElsewhere());
+    XSync(display, False);
     std::fflush(stdout);
 }
 
