@@ -13,8 +13,8 @@ sessions=${SESSIONS:-1000}
 moves=${MOVES:-1000000}
 
 scratch=$(mktemp -d)
-agent=
-cleanup() { [ -n "$agent" ] && kill "$agent" 2>/dev/null; wait 2>/dev/null; rm -rf "$scratch"; }
+agent= floor=
+cleanup() { for pid in $agent $floor; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$scratch"; }
 trap cleanup EXIT
 mkdir -p "$scratch/home/Downloads" "$scratch/config"
 for i in $(seq 12); do echo "file $i" >"$scratch/home/Downloads/file $i.txt"; touch -d "@$((1700000000 + i))" "$scratch/home/Downloads/file $i.txt"; done
@@ -47,21 +47,40 @@ awk -v last="$sessions" '
     exit bad
   }' "$scratch/sessions.out" || status=1
 
-echo "== pointer flood: $moves XTest motion events, as fast as they go"
-rss0=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
-cpu0=$(cpu_ns "$agent"); t0=$(now_ns)
-"$build/bench/tools/pointer_mover" "$moves" 0
-t1=$(now_ns); cpu1=$(cpu_ns "$agent")
-sleep 1; cpu2=$(cpu_ns "$agent")
-sleep 1; cpu3=$(cpu_ns "$agent")
-rss1=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
-awk -v n="$moves" -v d=$((cpu1 - cpu0)) -v t=$((t1 - t0)) -v a=$((cpu2 - cpu1)) -v b=$((cpu3 - cpu2)) \
-    -v r0="$rss0" -v r1="$rss1" 'BEGIN {
-  printf "sent in %.2f s (%.0f events/s); agent CPU %.1f ms = %.2f us/event\n", t / 1e9, n / (t / 1e9), d / 1e6, d / n / 1e3
-  printf "agent CPU after the flood: %.1f ms in the 1st second, %.1f ms in the 2nd\n", a / 1e6, b / 1e6
-  printf "rss before/after the flood: %d / %d kB\n", r0, r1
-  exit (b > 50e6)
-}' || { echo "desktop-soak: the agent is still working off the flood" >&2; status=1; }
+# One flood, measured against a bare Xlib client receiving the same events
+# (bench/tools/pointer_floor). Prints the agent's resident memory growth last.
+flood() {
+  "$build/bench/tools/pointer_floor" >"$scratch/floor.out" &
+  floor=$!
+  sleep 1
+  local rss0 rss1 cpu0 cpu1 cpu2 cpu3 floor0 floor1 t0 t1
+  rss0=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
+  cpu0=$(cpu_ns "$agent"); floor0=$(cpu_ns "$floor"); t0=$(now_ns)
+  "$build/bench/tools/pointer_mover" "$moves" 0
+  t1=$(now_ns); cpu1=$(cpu_ns "$agent"); floor1=$(cpu_ns "$floor")
+  sleep 1; cpu2=$(cpu_ns "$agent")
+  sleep 1; cpu3=$(cpu_ns "$agent")
+  kill -TERM "$floor"; wait "$floor" 2>/dev/null || true
+  rss1=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
+  awk -v n="$moves" -v d=$((cpu1 - cpu0)) -v t=$((t1 - t0)) -v a=$((cpu2 - cpu1)) -v b=$((cpu3 - cpu2)) \
+      -v f=$((floor1 - floor0)) -v r0="$rss0" -v r1="$rss1" 'BEGIN {
+    printf "sent in %.2f s (%.0f events/s); agent CPU %.1f ms = %.2f us/event\n", t / 1e9, n / (t / 1e9), d / 1e6, d / n / 1e3
+    printf "floor client CPU %.1f ms = %.2f us/event; agent %.2f x floor\n", f / 1e6, f / n / 1e3, d / f
+    printf "agent CPU after the flood: %.1f ms in the 1st second, %.1f ms in the 2nd\n", a / 1e6, b / 1e6
+    printf "rss before/after the flood: %d / %d kB\n", r0, r1
+    exit (b > 50e6)
+  }' >&2 || { echo "desktop-soak: the agent is still working off the flood" >&2; status=1; }
+  echo $((rss1 - rss0))
+}
+
+# Twice: a first flood may raise buffers to their high-water mark; a queue would grow again.
+for round in 1 2; do
+  echo "== pointer flood $round: $moves XTest motion events, as fast as they go"
+  growth=$(flood)
+  if [ "$round" = 2 ] && [ "$growth" -ge 1024 ]; then
+    echo "desktop-soak: the second flood grew the agent by $growth kB" >&2; status=1
+  fi
+done
 if "$build/soak/dial_driver" "$agent" 1 | tee "$scratch/after.out"; then
   echo "shake after the flood: dial shown ($(awk '/slowest/ {print $4}' "$scratch/after.out") ms from the first stroke)"
 else
