@@ -18,6 +18,13 @@ constexpr double thumbnailPx = 44;
 
 std::int64_t segmentsFor(std::size_t files) { return std::min<std::int64_t>(files, mostSegments); }
 
+// The newest `count` of a listing that runs oldest first: what recentFiles(count) would give,
+// without listing the folder a second time.
+std::vector<std::filesystem::path> newest(std::vector<std::filesystem::path> listed, std::int64_t count) {
+    listed.erase(listed.begin(), listed.end() - count);
+    return listed;
+}
+
 // Thumbnails land in the view if it is still there when they arrive and still shows the folder
 // they were made for: a quick tab switch must not leave the other folder's pictures behind.
 std::function<void(std::vector<Image>)> thumbnailCompletion(std::weak_ptr<DialView> weak, std::int64_t tab) {
@@ -38,7 +45,8 @@ void AppDelegate::showDial() {
     shake->paused = true;
     target = p.workspace().frontmostApplication();
 
-    const std::size_t found = FileGrabber::recentFiles(probeCount).size();
+    std::vector<std::filesystem::path> listed = FileGrabber::recentFiles(probeCount);
+    const std::size_t found = listed.size();
     if (found == 0) {
         shake->paused = false;
         const std::string name = displayName(chosenSourceFolder());
@@ -72,16 +80,19 @@ void AppDelegate::showDial() {
     view->onSwitchSource = [weakView](std::int64_t folder) {
         if (static_cast<std::uint64_t>(folder) > 1) return;
         platform().settings().setInteger(sourceFolderKey, folder);
-        const std::int64_t segments = segmentsFor(FileGrabber::recentFiles(probeCount).size());
+        std::vector<std::filesystem::path> listed = FileGrabber::recentFiles(probeCount);
+        const std::int64_t segments = segmentsFor(listed.size());
         if (auto v = weakView.lock()) v->available = segments;
         if (auto v = weakView.lock()) v->sourceTab = folder;
         if (auto v = weakView.lock()) v->sourceLabel = displayName(sourceFolderFromSetting(folder));
         if (auto v = weakView.lock()) v->thumbs.clear();
-        FileGrabber::loadThumbnails(segments, thumbnailPx, thumbnailCompletion(weakView, folder));
+        FileGrabber::loadThumbnails(newest(std::move(listed), segments), thumbnailPx,
+                                    thumbnailCompletion(weakView, folder));
         Sound::shared().play("tick");
         if (auto v = weakView.lock()) v->setNeedsDisplay();
     };
-    FileGrabber::loadThumbnails(segmentsFor(found), thumbnailPx, thumbnailCompletion(weakView, view->sourceTab));
+    FileGrabber::loadThumbnails(newest(std::move(listed), segmentsFor(found)), thumbnailPx,
+                                thumbnailCompletion(weakView, view->sourceTab));
 
     newPanel->setContentView(view);
     newPanel->makeKeyAndOrderFront();

@@ -23,6 +23,10 @@ std::vector<std::filesystem::path> recentFiles(std::int64_t count);
 // Thumbnails of the `count` newest files, newest first, handed to `completion` once on the main
 // queue (at once, before returning, when there are none).
 void loadThumbnails(std::int64_t count, double px, std::function<void(std::vector<Image>)> completion);
+// The same for files already listed by recentFiles (oldest first), so a caller that has just
+// listed the folder does not list it again.
+void loadThumbnails(std::vector<std::filesystem::path> files, double px,
+                    std::function<void(std::vector<Image>)> completion);
 
 // Puts one item per file on the general pasteboard (its file URL and plain path); false for an
 // empty list, which leaves the pasteboard alone, or a refused write.

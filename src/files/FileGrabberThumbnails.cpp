@@ -35,7 +35,11 @@ struct ThumbnailSlots {
 }  // namespace
 
 void FileGrabber::loadThumbnails(std::int64_t count, double px, std::function<void(std::vector<Image>)> completion) {
-    std::vector<std::filesystem::path> files = recentFiles(count);
+    loadThumbnails(recentFiles(count), px, std::move(completion));
+}
+
+void FileGrabber::loadThumbnails(std::vector<std::filesystem::path> files, double px,
+                                 std::function<void(std::vector<Image>)> completion) {
     std::reverse(files.begin(), files.end());
     if (files.empty()) {
         completion({});

@@ -79,6 +79,25 @@ TEST_F(DialSession, ThreeFilesOfferThreePositionsAndAskForThreeThumbnails) {
     ASSERT_EQ(app->dial->thumbs.size(), 3u);
 }
 
+// Opening and switching list the folder once each; the thumbnails are of the newest files of
+// that same listing, newest first.
+TEST_F(DialSession, OpeningAndSwitchingListTheFolderOnceEach) {
+    fill(downloads, 25);
+    fill(desktop, 4, "d");
+    const int before = sim.files.listings;
+    app->showDial();
+    EXPECT_EQ(sim.files.listings - before, 1);
+    ASSERT_EQ(sim.thumbnails.requests.size(), 10u);
+    EXPECT_EQ(sim.thumbnails.requests.front().file, downloads / "f24");
+    EXPECT_EQ(sim.thumbnails.requests.back().file, downloads / "f15");
+
+    app->dial->onSwitchSource(1);
+    EXPECT_EQ(sim.files.listings - before, 2);
+    ASSERT_EQ(sim.thumbnails.requests.size(), 14u);
+    EXPECT_EQ(sim.thumbnails.requests[10].file, desktop / "d3");
+    EXPECT_EQ(sim.thumbnails.requests[13].file, desktop / "d0");
+}
+
 TEST_F(DialSession, CommittingTenOfTwentyFiveDeliversTheTenNewestAfterClosing) {
     fill(downloads, 25);
     app->showDial();

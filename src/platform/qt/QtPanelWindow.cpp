@@ -1,6 +1,7 @@
 #include "platform/qt/QtPanelWindow.h"
 
 #include <QCloseEvent>
+#include <QPainter>
 #include <QPainterPath>
 #include <QRegion>
 
@@ -55,6 +56,17 @@ void QtPanelWindow::orderFront() {
 void QtPanelWindow::orderOut() {
     orderedOut_ = true;
     hide();
+}
+
+// Drawn into the renderer's image and copied in whole, transparent corners included.
+void QtPanelWindow::paintEvent(QPaintEvent*) {
+    View* content = view();
+    if (!content) return;
+    if (!renderer_ || renderer_->devicePixelRatio() != devicePixelRatioF()) renderer_.emplace(devicePixelRatioF());
+    const QImage& frame = renderer_->render(*content);
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.drawImage(QPointF(0, 0), frame);
 }
 
 void QtPanelWindow::closeEvent(QCloseEvent* event) {

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <optional>
+
 #include "platform/PanelOptions.h"
 #include "platform/Rect.h"
 #include "platform/qt/QtViewHost.h"
+#include "platform/qt/QtViewRenderer.h"
 
 namespace tavi {
 
@@ -17,6 +20,7 @@ public:
     void orderOut();
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void leaveEvent(QEvent* event) override;
@@ -27,6 +31,8 @@ private:
     // Set from ordering out to the next showing: the pointer "leaving" a window that is going
     // away must not start the view's dismissal (with its sound) after the fact.
     bool orderedOut_ = false;
+    // The dial redraws 60 times a second; its renderer keeps what does not change between frames.
+    std::optional<QtViewRenderer> renderer_;
 };
 
 }  // namespace tavi

@@ -19,6 +19,7 @@ public:
     const QImage& render(View& view);
 
     const QtPrefixReusingCanvas& canvas() const { return canvas_; }
+    qreal devicePixelRatio() const { return devicePixelRatio_; }
 
 private:
     qreal devicePixelRatio_;
