@@ -16,20 +16,13 @@
 #include <vector>
 
 #include "../tests/platform/SinkMonitor.h"
-#include "platform/qt/PulseAudio.h"
-#include "platform/sim/SimPlatform.h"
+#include "../tests/platform/PlatformWithPulseAudio.h"
 #include "sound/Sound.h"
 
 namespace tavi {
 namespace {
 
 using namespace std::chrono_literals;
-
-class PlatformWithPulseAudio : public SimPlatform {
-public:
-    Audio& audio() override { return pulse; }
-    PulseAudio pulse;
-};
 
 struct Figures {
     double median;

@@ -60,12 +60,7 @@ std::map<QString, QString> fingerprint(const QString& folder) {
 
 class Faults : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "tavi-e2e";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureApplication(); }
 
     void SetUp() override { ASSERT_TRUE(display.isOpen()); }
 

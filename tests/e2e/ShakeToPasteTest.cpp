@@ -42,12 +42,7 @@ QPoint dialPosition(int k) {
 
 class ShakeToPaste : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "tavi-e2e";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureApplication(); }
 
     void SetUp() override {
         ASSERT_TRUE(display.isOpen());

@@ -16,12 +16,7 @@ bool isAccentOrange(QRgb c) { return qRed(c) > 180 && qGreen(c) > 40 && qGreen(c
 // with its menu and drawn header, once the tray is there.
 class LateTray : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "tavi-e2e";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureApplication(); }
     void TearDown() override {
         tray.kill();
         tray.waitForFinished();

@@ -14,8 +14,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/qt/PulseAudio.h"
-#include "platform/sim/SimPlatform.h"
+#include "platform/PlatformWithPulseAudio.h"
 #include "sound/Sound.h"
 
 namespace tavi {
@@ -23,12 +22,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The simulated platform, except that sound goes to the session's real sound server.
-class PlatformWithPulseAudio : public SimPlatform {
-public:
-    Audio& audio() override { return pulse; }
-    PulseAudio pulse;
-};
 
 // Far beyond anything a non-blocking call takes, far below a hang.
 constexpr double promptly = 0.5;

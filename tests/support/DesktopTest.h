@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
@@ -19,6 +20,15 @@ inline QtPlatform& desktopPlatform() {
     static QtPlatform& platform = *new QtPlatform(argc, argv);
     installPlatform(&platform);
     return platform;
+}
+
+// A bare application for tests that drive the agent from outside and only need Qt's event loop
+// and widgets of their own; made once per process.
+inline void ensureApplication() {
+    static int argc = 1;
+    static char name[] = "tavi-e2e";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QApplication(argc, argv);
 }
 
 // Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
