@@ -38,6 +38,18 @@ protected:
         return std::nullopt;
     }
 
+    // Clicks the icon until its menu shows: a click that lands while the tray is still finishing
+    // the embedding handshake is lost by the tray, not by the agent, so it is tried again.
+    std::optional<X11Display::WindowInfo> clickForMenu(const X11Display::WindowInfo& icon) const {
+        std::optional<X11Display::WindowInfo> menu;
+        for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+            runCommand("xdotool", {"mousemove", QString::number(icon.x + icon.width / 2),
+                                   QString::number(icon.y + icon.height / 2), "click", "1"});
+            processEventsUntil([&] { return (menu = shownMenu()).has_value(); }, 1500);
+        }
+        return menu;
+    }
+
     X11Display display;
     Agent agent;
     QProcess tray;
@@ -55,10 +67,8 @@ TEST_F(LateTray, IconAppearsWhenTheTrayDoesAndOpensTheMenuWithItsHeader) {
     std::optional<X11Display::WindowInfo> icon;
     ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000)) << "icon not embedded";
 
-    runCommand("xdotool", {"mousemove", QString::number(icon->x + icon->width / 2),
-                           QString::number(icon->y + icon->height / 2), "click", "1"});
-    std::optional<X11Display::WindowInfo> menu;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = shownMenu()).has_value(); }, 3000)) << "no menu";
+    const std::optional<X11Display::WindowInfo> menu = clickForMenu(*icon);
+    ASSERT_TRUE(menu) << "no menu";
     processEventsFor(300);
     const QImage shot = display.capture(menu->id);
     // The header's dot sits at the right edge of its first 50 rows.
@@ -81,10 +91,8 @@ TEST_F(LateTray, TheMenusTestItemOpensTheDial) {
     ASSERT_TRUE(agent.start(display));
     std::optional<X11Display::WindowInfo> icon;
     ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000));
-    runCommand("xdotool", {"mousemove", QString::number(icon->x + icon->width / 2),
-                           QString::number(icon->y + icon->height / 2), "click", "1"});
-    std::optional<X11Display::WindowInfo> menu;
-    ASSERT_TRUE(processEventsUntil([&] { return (menu = shownMenu()).has_value(); }, 3000));
+    const std::optional<X11Display::WindowInfo> menu = clickForMenu(*icon);
+    ASSERT_TRUE(menu) << "no menu";
 
     // The first item below the header and its separator.
     runCommand("xdotool", {"mousemove", QString::number(menu->x + 60), QString::number(menu->y + 70), "sleep", "0.2",
