@@ -7,6 +7,5 @@
 int main(int argc, char** argv) {
     tavi::QtPlatform platform(argc, argv);
     auto delegate = std::make_shared<tavi::AppDelegate>();
-    platform.run([&delegate] { delegate->applicationDidFinishLaunching(); });
-    return 0;
+    return platform.run([&delegate] { delegate->applicationDidFinishLaunching(); });
 }

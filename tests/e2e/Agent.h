@@ -5,6 +5,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <csignal>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -61,6 +62,13 @@ public:
 
     bool isRunning() const { return process_.state() == QProcess::Running; }
     qint64 pid() const { return process_.processId(); }
+
+    // Sends `signal` and waits up to `timeoutMs` for the agent to end; false if it still runs.
+    bool endBySignal(int signal, int timeoutMs) {
+        ::kill(pid(), signal);
+        return process_.waitForFinished(timeoutMs);
+    }
+    bool endedNormally() const { return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0; }
 
     void stop() {
         if (process_.state() == QProcess::NotRunning) return;

@@ -5,6 +5,9 @@
 
 #include <sys/stat.h>
 
+#include <csignal>
+#include <cstring>
+
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -16,6 +19,8 @@
 #include "e2e/X11Display.h"
 #include "platform/ExternalCommand.h"
 #include "platform/PasteTarget.h"
+
+#include <X11/keysym.h>
 
 namespace tavi::test {
 namespace {
@@ -203,6 +208,39 @@ TEST_F(Faults, AFileDeletedDuringTheRunLeavesTheRestOfTheRunIntact) {
     EXPECT_EQ(existing, (std::vector<std::string>{urls[0], urls[1], urls[3]}));
     RecordProperty("vanished_file_offered", std::to_string(urlsOf(target.pastes()).size() == 4));
     EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
+}
+
+class EndingSignals : public Faults, public ::testing::WithParamInterface<int> {};
+
+// Logout, a service manager or `kill`: the agent leaves as Quit does, never by the signal.
+TEST_P(EndingSignals, EndTheAgentAsQuitDoesWithinASecond) {
+    ASSERT_TRUE(agent.start(display));
+    ASSERT_TRUE(agent.endBySignal(GetParam(), 1000)) << "still running a second after the signal";
+    EXPECT_TRUE(agent.endedNormally()) << "ended by the signal or with an error";
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, EndingSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
+                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+
+// The server keeps a key pressed by a client that died: the signal must not end the agent
+// between the halves of a keystroke, and the run ends with the agent.
+TEST_F(Faults, ASignalDuringAPasteRunEndsItWithNoKeyLeftDown) {
+    agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"});
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(openDial());
+
+    xdotool({"key", "6"});
+    ASSERT_TRUE(waitForPastes(target, 1));
+    processEventsFor(530);  // the next keystroke is due about 0.54 s after the first
+    ASSERT_TRUE(agent.endBySignal(SIGTERM, 1000));
+    EXPECT_TRUE(agent.endedNormally());
+    for (KeySym key : {XK_Control_L, XK_v}) EXPECT_FALSE(display.isKeyDown(key)) << XKeysymToString(key);
+    const std::size_t pasted = target.pastes().size();
+    processEventsFor(1000);
+    EXPECT_EQ(target.pastes().size(), pasted) << "the run went on after the agent ended";
+    EXPECT_LT(pasted, 6u);
 }
 
 TEST_F(Faults, AWholeRoadWritesNothingInsideTheSourceFolder) {

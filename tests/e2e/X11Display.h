@@ -93,6 +93,14 @@ public:
 
     QImage screenshot() const { return capture(root()); }
 
+    // Whether the server holds the key of `symbol` down, whoever pressed it.
+    bool isKeyDown(KeySym symbol) const {
+        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        char keys[32] = {};
+        XQueryKeymap(display_, keys);
+        return code && (keys[code / 8] & (1 << (code % 8)));
+    }
+
     // The window's own pixels (its backing store under a compositor).
     QImage capture(Window window) const {
         XWindowAttributes attributes;

@@ -15,6 +15,7 @@
 #include "platform/qt/QtScreen.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStatusBar.h"
+#include "platform/qt/QtTerminationSignals.h"
 #include "platform/qt/QtThumbnailGenerator.h"
 #include "platform/qt/QtWindowing.h"
 #include "platform/qt/QtWorkspace.h"
@@ -63,6 +64,7 @@ QtPlatform::QtPlatform(int& argc, char** argv)
 QtPlatform::~QtPlatform() { installPlatform(nullptr); }
 
 int QtPlatform::run(std::function<void()> didFinishLaunching) {
+    QtTerminationSignals endOnSignal;
     QTimer::singleShot(0, qapp_.get(), std::move(didFinishLaunching));
     return QApplication::exec();
 }
