@@ -7,6 +7,9 @@
 #  2. A pointer flood: one million XTest motion events as fast as they go. The agent's CPU per
 #     event; its CPU in the two seconds after the flood (a backlog would keep it busy); and a
 #     shake right after must still open the dial.
+#  3. The same flood over an open dial (its pop-up then receives every move as well, and redraws
+#     as the hovered position changes): Escape right after must close it within 2 s, and the
+#     agent must not keep what it received (a queue left behind would).
 # Usage: soak/desktop-soak.sh [BUILD]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -82,6 +85,16 @@ for round in 1 2; do
     echo "desktop-soak: the second flood grew the agent by $growth kB" >&2; status=1
   fi
 done
+echo "== $moves XTest motion events over the open dial"
+rss0=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status); cpu0=$(cpu_ns "$agent")
+"$build/soak/dial_flood" "$moves" || status=1
+cpu1=$(cpu_ns "$agent"); sleep 2; cpu2=$(cpu_ns "$agent")
+rss1=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
+awk -v n="$moves" -v d=$((cpu1 - cpu0)) -v a=$((cpu2 - cpu1)) -v r0="$rss0" -v r1="$rss1" 'BEGIN {
+  printf "agent CPU %.2f us/event; %.1f ms in the 2 s after; rss before/after: %d / %d kB\n", d / n / 1e3, a / 1e6, r0, r1
+  exit (r1 - r0 >= 10240)
+}' || { echo "desktop-soak: the agent kept 10 MB or more after the flood over the dial" >&2; status=1; }
+
 if "$build/soak/dial_driver" "$agent" 1 | tee "$scratch/after.out"; then
   echo "shake after the flood: dial shown ($(awk '/slowest/ {print $4}' "$scratch/after.out") ms from the first stroke)"
 else

@@ -1,5 +1,6 @@
-// Moves the pointer N times through XTest at about R moves per second, back and forth in small
-// steps that never make a shake.
+// Moves the pointer N times through XTest at about R moves per second, up and down in one-pixel
+// steps. Only vertical: when moves come faster than the server hands them out it merges queued
+// ones, so even one-pixel steps back and forth would arrive as long strokes and make shakes.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
@@ -14,8 +15,8 @@ int main(int argc, char** argv) {
     if (!display) return 1;
     const auto start = std::chrono::steady_clock::now();
     for (long i = 0; i < count; ++i) {
-        const int x = 300 + static_cast<int>(i % 200);  // one point per move, slow and steady
-        XTestFakeMotionEvent(display, -1, x, 400, CurrentTime);
+        const int y = 300 + static_cast<int>(i % 200);
+        XTestFakeMotionEvent(display, -1, 400, y, CurrentTime);
         XFlush(display);
         if (rate > 0) std::this_thread::sleep_until(start + std::chrono::duration<double>((i + 1) / rate));
     }

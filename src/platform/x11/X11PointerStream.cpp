@@ -15,6 +15,11 @@ namespace {
 
 // How long the raw stream must be quiet before a lagging recording is flushed.
 constexpr std::chrono::milliseconds settleTime{16};
+// Least time between two reads of the recording. A read costs a wake-up whatever it brings, so
+// while moves stream in faster than this they are read in batches: a 1,000 Hz mouse costs a
+// quarter of the wake-ups, and a flood can never outrun us. Detection works on strokes of tens
+// of milliseconds and windows of half a second; a shake is seen at most this much later.
+constexpr std::chrono::milliseconds readInterval{4};
 
 bool hasExtension(Display* display, const char* name) {
     int opcode = 0, event = 0, error = 0;
@@ -51,6 +56,10 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     settle_.setSingleShot(true);
     settle_.setTimerType(Qt::PreciseTimer);
     QObject::connect(&settle_, &QTimer::timeout, [this] { settled(); });
+    pace_.setSingleShot(true);
+    pace_.setTimerType(Qt::PreciseTimer);
+    pace_.setInterval(readInterval);
+    QObject::connect(&pace_, &QTimer::timeout, [this] { recordingNotifier_->setEnabled(true); });
     running_ = true;
     readRecording();
 }
@@ -110,6 +119,8 @@ void X11PointerStream::onRecorded(char* closure, void* interceptData) {
 void X11PointerStream::readRecording() {
     XRecordProcessReplies(data_);
     if (settle_.isActive()) readControlEvents();
+    recordingNotifier_->setEnabled(false);
+    pace_.start();
 }
 
 void X11PointerStream::readControlEvents() {

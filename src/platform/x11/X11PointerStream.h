@@ -21,7 +21,7 @@ namespace tavi {
 // events, sent to us as each move is queued, make it write on every move; they run one move
 // ahead of the recording, so when the raw stream settles a cheap property change makes the
 // server write once more and the last move arrives too. While the pointer moves, the raw events
-// are read along with the recording, so a move costs one wake-up.
+// are read along with the recording, and reads are paced, so a batch of moves costs one wake-up.
 class X11PointerStream {
 public:
     // `onMove` receives root-window pixel positions, top-left origin.
@@ -53,6 +53,7 @@ private:
     std::unique_ptr<QSocketNotifier> recordingNotifier_;
     std::unique_ptr<QSocketNotifier> controlNotifier_;
     QTimer settle_;
+    QTimer pace_;
     unsigned long rawMoves_ = 0;
     unsigned long recordedMoves_ = 0;
     std::chrono::steady_clock::time_point lastRaw_;
