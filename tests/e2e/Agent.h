@@ -66,7 +66,10 @@ public:
     // Sends `signal` and waits up to `timeoutMs` for the agent to end; false if it still runs.
     bool endBySignal(int signal, int timeoutMs) {
         ::kill(pid(), signal);
-        return process_.waitForFinished(timeoutMs);
+        return waitForEnd(timeoutMs);
+    }
+    bool waitForEnd(int timeoutMs) {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
     }
     bool endedNormally() const { return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0; }
 

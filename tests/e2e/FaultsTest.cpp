@@ -243,6 +243,24 @@ TEST_F(Faults, ASignalDuringAPasteRunEndsItWithNoKeyLeftDown) {
     EXPECT_LT(pasted, 6u);
 }
 
+// Autostart and a start from the menu: the second agent leaves, the first goes on alone; and an
+// agent killed outright leaves nothing behind that stops the next one.
+TEST_F(Faults, OneAgentPerDisplay) {
+    agent.addDownloads({"a.txt"});
+    ASSERT_TRUE(agent.start(display));
+    Agent second;
+    second.start(display);
+    ASSERT_TRUE(second.waitForEnd(3000)) << "a second agent runs on the display";
+    EXPECT_TRUE(second.endedNormally());
+    EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
+
+    ASSERT_TRUE(agent.endBySignal(SIGKILL, 3000));
+    Agent next;
+    ASSERT_TRUE(next.start(display));
+    processEventsFor(1000);
+    EXPECT_TRUE(next.isRunning()) << "the killed agent's claim outlived it";
+}
+
 TEST_F(Faults, AWholeRoadWritesNothingInsideTheSourceFolder) {
     agent.addDownloads({"a.txt", "b c.txt", "ดาวน์โหลด.txt", "partial.crdownload", ".dotfile"});
     const QDir downloads(agent.downloads());

@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QTimer>
+#include <cstdio>
 #include <cstdlib>
 
 #include "platform/qt/LinuxFileSystem.h"
@@ -21,6 +22,7 @@
 #include "platform/qt/QtWorkspace.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11KeyEvents.h"
+#include "platform/x11/X11Windows.h"
 
 namespace tavi {
 namespace {
@@ -36,6 +38,13 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
     QApplication::setOrganizationName("tavi");
     QApplication::setQuitOnLastWindowClosed(false);
     return app;
+}
+
+// One agent per display: a second would open a second dial on every shake and paste every file
+// twice. It leaves quietly; the user already has what they started.
+bool isFirstAgentOnDisplay() {
+    auto windows = X11Windows::forApplication();
+    return !windows || windows->claimScreenSelection("_TAVI_AGENT_S");
 }
 
 }  // namespace
@@ -64,6 +73,10 @@ QtPlatform::QtPlatform(int& argc, char** argv)
 QtPlatform::~QtPlatform() { installPlatform(nullptr); }
 
 int QtPlatform::run(std::function<void()> didFinishLaunching) {
+    if (!isFirstAgentOnDisplay()) {
+        std::fprintf(stderr, "tavi: already running on this display\n");
+        return 0;
+    }
     QtTerminationSignals endOnSignal;
     QTimer::singleShot(0, qapp_.get(), std::move(didFinishLaunching));
     return QApplication::exec();

@@ -91,4 +91,21 @@ bool X11Windows::compositorRunning() const {
     return reply && reply->owner != XCB_WINDOW_NONE;
 }
 
+// Under a server grab, so two agents starting together cannot both see the selection free.
+bool X11Windows::claimScreenSelection(const std::string& prefix) const {
+    const std::uint32_t selection = atom(prefix + std::to_string(screen_));
+    xcb_grab_server(connection_);
+    auto owner = owned(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    const bool free = owner && owner->owner == XCB_WINDOW_NONE;
+    if (free) {
+        const xcb_window_t window = xcb_generate_id(connection_);
+        xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, -1, -1, 1, 1, 0,
+                          XCB_WINDOW_CLASS_INPUT_ONLY, XCB_COPY_FROM_PARENT, 0, nullptr);
+        xcb_set_selection_owner(connection_, window, selection, XCB_CURRENT_TIME);
+    }
+    xcb_ungrab_server(connection_);
+    xcb_flush(connection_);
+    return free;
+}
+
 }  // namespace tavi

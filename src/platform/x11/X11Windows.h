@@ -25,6 +25,10 @@ public:
     bool windowManagerRunning() const;
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection.
     bool compositorRunning() const;
+    // Makes this client the owner of the screen's selection `prefix`<n>, as a manager does;
+    // false if another client owns it. The server drops the ownership when our connection
+    // closes, however the process ends.
+    bool claimScreenSelection(const std::string& prefix) const;
 
 private:
     X11Windows(xcb_connection_t* connection, std::uint32_t root, int screen);
