@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <utility>
@@ -14,8 +15,10 @@ namespace {
 
 constexpr std::array endingSignals{SIGTERM, SIGINT, SIGHUP};
 
-// The handler may only make async-signal-safe calls: it writes one byte to this pipe.
-int signalPipe = -1;
+// The handler may only make async-signal-safe calls: it writes one byte to this pipe. Lock-free,
+// so a signal on any thread reads it safely.
+std::atomic<int> signalPipe{-1};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 std::pair<int, int> openPipe() {
     int ends[2] = {-1, -1};
@@ -52,7 +55,7 @@ QtTerminationSignals::~QtTerminationSignals() {
 void QtTerminationSignals::onSignal(int) {
     const int saved = errno;
     const char byte = 1;
-    if (signalPipe >= 0) [[maybe_unused]] auto written = write(signalPipe, &byte, 1);
+    if (const int fd = signalPipe.load(); fd >= 0) [[maybe_unused]] auto written = write(fd, &byte, 1);
     errno = saved;
 }
 
