@@ -2,10 +2,7 @@
 // system. Root reads any folder whatever its mode, so under root the session runs in a child
 // process that has dropped to an unprivileged user and owns the folder.
 #include <gtest/gtest.h>
-#include <grp.h>
-#include <pwd.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -18,6 +15,7 @@
 #include "dial/DialView.h"
 #include "platform/qt/LinuxFileSystem.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/Unprivileged.h"
 
 namespace tavi {
 namespace {
@@ -32,21 +30,11 @@ public:
 // check's exit status is the result, nothing when privileges cannot be dropped.
 std::optional<int> runAsOwnerOf(const std::filesystem::path& folder, const std::function<int()>& check) {
     if (geteuid() != 0) return check();
-    const passwd* nobody = getpwnam("nobody");
-    const uid_t uid = nobody ? nobody->pw_uid : 65534;
-    const gid_t gid = nobody ? nobody->pw_gid : 65534;
+    const test::UnprivilegedUser user = test::unprivilegedUser();
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-        if (lchown(entry.path().c_str(), uid, gid) != 0) return std::nullopt;
-    if (chown(folder.c_str(), uid, gid) != 0) return std::nullopt;
-    const pid_t child = fork();
-    if (child == 0) {
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(255);
-        _exit(check());
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return std::nullopt;
-    return WEXITSTATUS(status);
+        if (lchown(entry.path().c_str(), user.uid, user.gid) != 0) return std::nullopt;
+    if (chown(folder.c_str(), user.uid, user.gid) != 0) return std::nullopt;
+    return test::runUnprivileged(check);
 }
 
 class ScopedVariable {

@@ -2,8 +2,6 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <sys/wait.h>
-#include <grp.h>
 #include <pwd.h>
 #include <unistd.h>
 
@@ -18,6 +16,7 @@
 #include "platform/qt/LinuxFileSystem.h"
 #include "platform/sim/SimPlatform.h"
 #include "platform/ScratchFolder.h"
+#include "support/Unprivileged.h"
 
 namespace tavi {
 namespace {
@@ -171,24 +170,6 @@ TEST_F(LinuxFileSystemListing, FolderThatIsALinkIsFollowed) {
     EXPECT_EQ(listing->front().path, folder / "Downloads/a.txt");
 }
 
-// Runs `check` in a child process without root's power to read any folder; its exit status is
-// the result. Nothing when privileges cannot be dropped.
-std::optional<int> runUnprivileged(const std::function<int()>& check) {
-    if (geteuid() != 0) return check();
-    const pid_t child = fork();
-    if (child == 0) {
-        const passwd* nobody = getpwnam("nobody");
-        const uid_t uid = nobody ? nobody->pw_uid : 65534;
-        const gid_t gid = nobody ? nobody->pw_gid : 65534;
-        if (setgroups(0, nullptr) != 0 || setgid(gid) != 0 || setuid(uid) != 0) _exit(255);
-        _exit(check());
-    }
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) == 255)
-        return std::nullopt;
-    return WEXITSTATUS(status);
-}
-
 TEST_F(LinuxFileSystemListing, FolderTheUserMayNotReadGivesNothingOrNoUsableEntries) {
     ASSERT_EQ(chmod(folder.path().c_str(), 0755), 0);
     for (const char* name : {"closed", "search-only", "names-only"}) {
@@ -199,7 +180,7 @@ TEST_F(LinuxFileSystemListing, FolderTheUserMayNotReadGivesNothingOrNoUsableEntr
     chmod((folder / "search-only").c_str(), 0111);
     chmod((folder / "names-only").c_str(), 0444);  // names can be read, their metadata cannot
 
-    const auto result = runUnprivileged([&] {
+    const auto result = test::runUnprivileged([&] {
         int failures = 0;
         if (files.listDirectory(folder / "closed")) failures |= 1;
         if (files.listDirectory(folder / "search-only")) failures |= 2;
