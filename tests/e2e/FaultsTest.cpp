@@ -15,24 +15,12 @@
 #include <QFile>
 #include <map>
 
-#include "e2e/Agent.h"
-#include "e2e/X11Display.h"
-#include "platform/ExternalCommand.h"
-#include "platform/PasteTarget.h"
+#include "e2e/DialUserTest.h"
 
 #include <X11/keysym.h>
 
 namespace tavi::test {
 namespace {
-
-constexpr int centreX = 640;
-constexpr int centreY = 400;
-constexpr int side = 320;
-
-QPoint dialPosition(int k) {
-    const double angle = (k - 1) * 36.0 * M_PI / 180.0;
-    return {int(std::lround(centreX + 112 * std::sin(angle))), int(std::lround(centreY - 112 * std::cos(angle)))};
-}
 
 // Everything about a folder tree that a write would change: each entry's path, type, mode,
 // size, modification and status-change times, and each file's content hash.
@@ -63,15 +51,9 @@ std::map<QString, QString> fingerprint(const QString& folder) {
     return entries;
 }
 
-class Faults : public ::testing::Test {
+class Faults : public DialUserTest {
 protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-
     void SetUp() override { ASSERT_TRUE(display.isOpen()); }
-
-    void xdotool(const QStringList& arguments) {
-        ASSERT_EQ(runCommand("xdotool", arguments).exitCode, 0) << arguments.join(' ').toStdString();
-    }
 
     // Quick strokes ending at the centre with four reversals, enough for every sensitivity; the
     // sensitive one (an absent setting) fires at the second, with the pointer at the centre.
@@ -84,12 +66,11 @@ protected:
                  "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y});
     }
 
-    std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", side, side); }
     std::optional<X11Display::WindowInfo> alert() const { return display.shownWindowTitled("tavi", "Tavi"); }
 
     void openDial() {
         shake();
-        ASSERT_TRUE(processEventsUntil([&] { return dial().has_value(); }, 3000)) << "no dial after the shake";
+        ASSERT_TRUE(waitForDial()) << "no dial after the shake";
         processEventsFor(400);
     }
 
@@ -99,9 +80,9 @@ protected:
         ASSERT_TRUE(agent.isRunning());
         shake();
         if (withFiles) {
-            EXPECT_TRUE(processEventsUntil([&] { return dial().has_value(); }, 3000)) << "no dial after the fault";
+            EXPECT_TRUE(waitForDial()) << "no dial after the fault";
             xdotool({"key", "Escape"});
-            EXPECT_TRUE(processEventsUntil([&] { return !dial(); }, 3000));
+            EXPECT_TRUE(waitForNoDial());
         } else {
             EXPECT_TRUE(processEventsUntil([&] { return alert().has_value(); }, 3000)) << "no alert after the fault";
             xdotool({"key", "Return"});
@@ -110,20 +91,7 @@ protected:
         EXPECT_TRUE(agent.isRunning());
     }
 
-    bool waitForPastes(const PasteTarget& target, std::size_t count, int timeoutMs = 8000) {
-        return processEventsUntil([&] { return target.pastes().size() >= count; }, timeoutMs);
-    }
-
-    static std::vector<std::string> urlsOf(const std::vector<PasteTarget::Paste>& pastes) {
-        std::vector<std::string> urls;
-        for (const auto& paste : pastes) urls.insert(urls.end(), paste.urls.begin(), paste.urls.end());
-        return urls;
-    }
-
     QString settingsFile() const { return QDir(agent.downloads()).filePath("../config/tavi/tavi.conf"); }
-
-    X11Display display;
-    Agent agent;
 };
 
 TEST_F(Faults, AnotherClientTakingTheClipboardMidRunDoesNotStopTheRun) {
@@ -168,7 +136,7 @@ TEST_P(SourceFolderFaults, WhileTheDialIsOpenNothingIsPastedAndTheAgentGoesOn) {
 
     GetParam().apply(agent.downloads());
     xdotool({"key", "2"});
-    ASSERT_TRUE(processEventsUntil([&] { return !dial(); }, 3000));
+    ASSERT_TRUE(waitForNoDial());
     processEventsFor(1500);
     EXPECT_TRUE(target.pastes().empty()) << GetParam().what;
     EXPECT_NO_FATAL_FAILURE(expectStillServing(false)) << GetParam().what;

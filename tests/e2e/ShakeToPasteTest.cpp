@@ -5,18 +5,11 @@
 #include <QDir>
 #include <cmath>
 
-#include "e2e/Agent.h"
-#include "e2e/X11Display.h"
-#include "platform/ExternalCommand.h"
-#include "platform/PasteTarget.h"
+#include "e2e/DialUserTest.h"
 
 namespace tavi::test {
 namespace {
 
-// Where the shake ends, and so where the dial is centred (X11 pixels, origin top left).
-constexpr int centreX = 640;
-constexpr int centreY = 400;
-constexpr int side = 320;
 constexpr unsigned long rootGrey = 0x808080;
 
 bool isDark(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
@@ -34,16 +27,8 @@ double differingShare(const QImage& a, const QImage& b) {
 
 bool isAccentOrange(QRgb c) { return qRed(c) > 180 && qGreen(c) > 40 && qGreen(c) < 140 && qBlue(c) < 70; }
 
-// Screen position of dial position k (1..10), on the ring around the centre.
-QPoint dialPosition(int k) {
-    const double angle = (k - 1) * 36.0 * M_PI / 180.0;
-    return {int(std::lround(centreX + 112 * std::sin(angle))), int(std::lround(centreY - 112 * std::cos(angle)))};
-}
-
-class ShakeToPaste : public ::testing::Test {
+class ShakeToPaste : public DialUserTest {
 protected:
-    static void SetUpTestSuite() { ensureApplication(); }
-
     void SetUp() override {
         ASSERT_TRUE(display.isOpen());
         display.paintRoot(rootGrey);
@@ -59,8 +44,6 @@ protected:
             shots[i].save(QString("%1/%2-%3.png").arg(folder, info->name()).arg(i));
     }
 
-    void xdotool(const QStringList& arguments) { ASSERT_EQ(runCommand("xdotool", arguments).exitCode, 0) << arguments.join(' ').toStdString(); }
-
     // Quick horizontal strokes ending at the centre. The pointer first comes to rest left of it
     // moving right, so the strokes that follow make exactly two reversals, the last at the centre.
     void shake() {
@@ -70,10 +53,6 @@ protected:
         xdotool({"mousemove", QString::number(centreX), y, "sleep", "0.03", "mousemove", QString::number(centreX - 40), y,
                  "sleep", "0.03", "mousemove", QString::number(centreX), y});
     }
-
-    std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", side, side); }
-    bool waitForDial() { return processEventsUntil([&] { return dial().has_value(); }, 3000); }
-    bool waitForNoDial() { return processEventsUntil([&] { return !dial(); }, 3000); }
 
     // A shot of the dial once its opening animation has settled.
     QImage shotOfOpenDial() {
@@ -102,18 +81,6 @@ protected:
         EXPECT_GT(orange, 10) << "accent on the active tab";
     }
 
-    bool waitForPastes(const PasteTarget& target, std::size_t count) {
-        return processEventsUntil([&] { return target.pastes().size() >= count; }, 8000);
-    }
-
-    static std::vector<std::string> urlsOf(const std::vector<PasteTarget::Paste>& pastes) {
-        std::vector<std::string> urls;
-        for (const auto& paste : pastes) urls.insert(urls.end(), paste.urls.begin(), paste.urls.end());
-        return urls;
-    }
-
-    X11Display display;
-    Agent agent;
     std::vector<QImage> shots;
 };
 
