@@ -85,18 +85,27 @@ void X11Windows::activate(std::uint32_t window) const {
     xcb_flush(connection_);
 }
 
-bool X11Windows::compositorRunning() const {
-    const std::uint32_t selection = atom("_NET_WM_CM_S" + std::to_string(screen_));
+std::uint32_t X11Windows::screenSelection(const std::string& prefix) const {
+    return atom(prefix + std::to_string(screen_));
+}
+
+std::optional<std::uint32_t> X11Windows::selectionOwner(std::uint32_t selection) const {
     auto reply = owned(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
-    return reply && reply->owner != XCB_WINDOW_NONE;
+    if (!reply) return std::nullopt;
+    return reply->owner;
+}
+
+bool X11Windows::compositorRunning() const {
+    const auto owner = selectionOwner(screenSelection("_NET_WM_CM_S"));
+    return owner && *owner != XCB_WINDOW_NONE;
 }
 
 // Under a server grab, so two agents starting together cannot both see the selection free.
 bool X11Windows::claimScreenSelection(const std::string& prefix) const {
-    const std::uint32_t selection = atom(prefix + std::to_string(screen_));
+    const std::uint32_t selection = screenSelection(prefix);
     xcb_grab_server(connection_);
-    auto owner = owned(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
-    const bool free = owner && owner->owner == XCB_WINDOW_NONE;
+    const auto owner = selectionOwner(selection);
+    const bool free = owner && *owner == XCB_WINDOW_NONE;
     if (free) {
         const xcb_window_t window = xcb_generate_id(connection_);
         xcb_create_window(connection_, XCB_COPY_FROM_PARENT, window, root_, -1, -1, 1, 1, 0,

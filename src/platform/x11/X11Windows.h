@@ -33,6 +33,9 @@ public:
 private:
     X11Windows(xcb_connection_t* connection, std::uint32_t root, int screen);
     std::uint32_t atom(const std::string& name) const;
+    // The atom of the screen's selection `prefix`<n>, and who owns a selection (None when no one).
+    std::uint32_t screenSelection(const std::string& prefix) const;
+    std::optional<std::uint32_t> selectionOwner(std::uint32_t selection) const;
     std::optional<std::uint32_t> windowProperty(std::uint32_t window, const std::string& name) const;
 
     xcb_connection_t* connection_;
