@@ -23,6 +23,7 @@ trap cleanup EXIT
 mkdir -p "$scratch/home/Downloads" "$scratch/config"
 for i in $(seq 12); do echo "file $i" >"$scratch/home/Downloads/file $i.txt"; touch -d "@$((1700000000 + i))" "$scratch/home/Downloads/file $i.txt"; done
 
+rss_kb() { awk '/^VmRSS/ {print $2}' /proc/"$1"/status; }
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
 now_ns() { date +%s%N; }
 
@@ -58,14 +59,14 @@ flood() {
   floor=$!
   sleep 1
   local rss0 rss1 cpu0 cpu1 cpu2 cpu3 floor0 floor1 t0 t1
-  rss0=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
+  rss0=$(rss_kb "$agent")
   cpu0=$(cpu_ns "$agent"); floor0=$(cpu_ns "$floor"); t0=$(now_ns)
   "$build/bench/tools/pointer_mover" "$moves" 0
   t1=$(now_ns); cpu1=$(cpu_ns "$agent"); floor1=$(cpu_ns "$floor")
   sleep 1; cpu2=$(cpu_ns "$agent")
   sleep 1; cpu3=$(cpu_ns "$agent")
   kill -TERM "$floor"; wait "$floor" 2>/dev/null || true
-  rss1=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
+  rss1=$(rss_kb "$agent")
   awk -v n="$moves" -v d=$((cpu1 - cpu0)) -v t=$((t1 - t0)) -v a=$((cpu2 - cpu1)) -v b=$((cpu3 - cpu2)) \
       -v f=$((floor1 - floor0)) -v r0="$rss0" -v r1="$rss1" 'BEGIN {
     printf "sent in %.2f s (%.0f events/s); agent CPU %.1f ms = %.2f us/event\n", t / 1e9, n / (t / 1e9), d / 1e6, d / n / 1e3
@@ -86,10 +87,10 @@ for round in 1 2; do
   fi
 done
 echo "== $moves XTest motion events over the open dial"
-rss0=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status); cpu0=$(cpu_ns "$agent")
+rss0=$(rss_kb "$agent"); cpu0=$(cpu_ns "$agent")
 "$build/soak/dial_flood" "$moves" || status=1
 cpu1=$(cpu_ns "$agent"); sleep 2; cpu2=$(cpu_ns "$agent")
-rss1=$(awk '/^VmRSS/ {print $2}' /proc/"$agent"/status)
+rss1=$(rss_kb "$agent")
 awk -v n="$moves" -v d=$((cpu1 - cpu0)) -v a=$((cpu2 - cpu1)) -v r0="$rss0" -v r1="$rss1" 'BEGIN {
   printf "agent CPU %.2f us/event; %.1f ms in the 2 s after; rss before/after: %d / %d kB\n", d / n / 1e3, a / 1e6, r0, r1
   exit (r1 - r0 >= 10240)

@@ -1,6 +1,6 @@
 // Moves the pointer N times through XTest at about R moves per second, up and down in one-pixel
-// steps. Only vertical: when moves come faster than the server hands them out it merges queued
-// ones, so even one-pixel steps back and forth would arrive as long strokes and make shakes.
+// steps. Only vertical: on a loaded machine the recorded motion can skip positions, so even
+// one-pixel steps back and forth would arrive as strokes now and then and make shakes.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
 
