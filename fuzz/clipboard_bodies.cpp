@@ -1,7 +1,8 @@
 // The copied-files clipboard bodies: a list of paths (the input split at NUL bytes) encoded as
 // URLs and written as text/uri-list and x-special/gnome-copied-files parses back, the way a
-// receiving file manager reads it, to exactly the same list of paths; plain text does too
-// whenever no path holds a newline.
+// receiving file manager reads it, to exactly the same list of paths. Plain text is one line per
+// path, never holds a control character but its line breaks, and is the path itself whenever
+// the path holds none.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -52,6 +53,20 @@ std::vector<std::string> pathsOfCopiedFiles(std::string_view body) {
     return paths;
 }
 
+// C0, DEL, or a C1 control in UTF-8 (C2 80 to C2 9F) starting at `i`.
+bool isControlAt(std::string_view text, std::size_t i) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte < 0x20 || byte == 0x7F) return true;
+    return byte == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+           static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+}
+
+bool holdsControl(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (isControlAt(text, i)) return true;
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -65,7 +80,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(pathsOfURIList(tavi::ClipboardBodies::uriList(urls)) == paths);
     FUZZ_CHECK(pathsOfCopiedFiles(tavi::ClipboardBodies::copiedFiles(urls)) == paths);
 
-    const std::string text = tavi::ClipboardBodies::plainText(paths);
-    if (input.find('\n') == std::string_view::npos) FUZZ_CHECK(split(text, "\n") == paths);
+    const auto lines = split(tavi::ClipboardBodies::plainText(paths), "\n");
+    FUZZ_CHECK(lines.size() == paths.size());
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        FUZZ_CHECK(!holdsControl(lines[i]));
+        if (!holdsControl(paths[i])) FUZZ_CHECK(lines[i] == paths[i]);
+    }
     return 0;
 }

@@ -65,6 +65,27 @@ TEST_F(QtPasteboardTest, ANonUTF8NameKeepsItsBytesInTheURL) {
     EXPECT_EQ(readClipboard("text/plain").toStdString(), "/tmp/caf\xEF\xBF\xBD.txt");  // U+FFFD in the text
 }
 
+// A terminal reads one of the text forms, a file manager one of the URL forms.
+TEST_F(QtPasteboardTest, EveryTextFormEscapesControlCharactersAndTheURLsKeepThem) {
+    const std::string path = "/tmp/report\ntouch PWNED\n\x1B[2J\x7F.txt";
+    const std::string url = "file:///tmp/report%0Atouch%20PWNED%0A%1B%5B2J%7F.txt";
+    const std::string text = "/tmp/report%0Atouch PWNED%0A%1B[2J%7F.txt";
+
+    ASSERT_TRUE(FileGrabber::copyToPasteboard({path}));
+
+    const QStringList targets = QString::fromLatin1(readClipboard("TARGETS")).split('\n', Qt::SkipEmptyParts);
+    int textForms = 0;
+    for (const char* target : {"text/plain", "text/plain;charset=utf-8", "UTF8_STRING", "STRING", "TEXT"}) {
+        if (!targets.contains(target)) continue;
+        ++textForms;
+        EXPECT_EQ(readClipboard(target).toStdString(), text) << target;
+    }
+    EXPECT_GE(textForms, 4) << targets.join(' ').toStdString();
+    EXPECT_EQ(readClipboard("text/uri-list").toStdString(), url + "\r\n");
+    EXPECT_EQ(readClipboard("x-special/gnome-copied-files").toStdString(), "copy\n" + url);
+    EXPECT_EQ(readClipboard("x-special/mate-copied-files").toStdString(), "copy\n" + url);
+}
+
 TEST_F(QtPasteboardTest, AnEmptyListLeavesWhatWasCopiedBefore) {
     QGuiApplication::clipboard()->setText("copied before");
 

@@ -14,7 +14,10 @@ std::string uriList(const std::vector<std::string>& urls);
 // x-special/gnome-copied-files and x-special/mate-copied-files: "copy", then one URL per line,
 // with no newline after the last.
 std::string copiedFiles(const std::vector<std::string>& urls);
-// Plain text: the paths, one per line, with no newline after the last.
+// Plain text: the paths, one per line, with no newline after the last. A path's control
+// characters (C0, DEL and, in UTF-8, C1) appear as %XX of their bytes, as in its URL, so a
+// file name pasted into a terminal can never press Enter or start an escape sequence; every
+// other byte stays as it is.
 std::string plainText(const std::vector<std::string>& paths);
 
 }  // namespace ClipboardBodies

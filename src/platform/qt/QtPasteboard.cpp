@@ -25,8 +25,8 @@ bool QtPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
         offer->setData("x-special/gnome-copied-files", copied);
         offer->setData("x-special/mate-copied-files", copied);
     }
-    // Qt serves text as text/plain, UTF8_STRING, STRING and TEXT; a byte that is not UTF-8
-    // shows as U+FFFD there, while the URLs above keep every byte.
+    // Qt serves text as text/plain, UTF8_STRING, STRING and TEXT; there control characters are
+    // escaped and a byte that is not UTF-8 shows as U+FFFD, while the URLs above keep every byte.
     if (!texts.empty()) offer->setText(QString::fromStdString(ClipboardBodies::plainText(texts)));
     QClipboard* clipboard = QGuiApplication::clipboard();
     clipboard->setMimeData(offer);
