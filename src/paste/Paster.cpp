@@ -9,7 +9,11 @@
 namespace tavi::Paster {
 namespace {
 
-using FileList = std::shared_ptr<const std::vector<std::filesystem::path>>;
+struct Run {
+    std::vector<std::filesystem::path> files;
+    std::optional<ApplicationHandle> target;
+};
+using RunPtr = std::shared_ptr<const Run>;
 
 // Each delay counts from the block that schedules the next one. The gap after a keystroke is
 // longer than the time the receiving application takes to fetch the clipboard.
@@ -30,13 +34,21 @@ void postPasteKeystroke() {
     if (up) source->post(*up);
 }
 
-void step(FileList files, std::size_t index) {
-    if (index >= files->size()) return;
-    FileGrabber::copyToPasteboard({(*files)[index]});
-    platform().mainQueue().after(writeToKeystroke, [files, index] {
-        postPasteKeystroke();
-        if (index + 1 < files->size()) {
-            platform().mainQueue().after(keystrokeToNextWrite, [files, index] { step(files, index + 1); });
+// Once the target has gone, whatever window came forward in its place would receive the rest
+// of the run. Without a target the keys go to whatever is in front, as asked.
+bool targetGone(const Run& run) { return run.target && !platform().workspace().isRunning(*run.target); }
+
+void step(RunPtr run, std::size_t index) {
+    if (index >= run->files.size() || targetGone(*run)) return;
+    FileGrabber::copyToPasteboard({run->files[index]});
+    platform().mainQueue().after(writeToKeystroke, [run, index] {
+        if (targetGone(*run)) return;
+        // Typed only onto this agent's own offer: after a refused write, or once another
+        // client has taken the clipboard, the key would paste that client's content (anything
+        // the user copied before, a password included). That file is skipped.
+        if (platform().pasteboard().ownsContents()) postPasteKeystroke();
+        if (index + 1 < run->files.size()) {
+            platform().mainQueue().after(keystrokeToNextWrite, [run, index] { step(run, index + 1); });
         }
     });
 }
@@ -46,8 +58,8 @@ void step(FileList files, std::size_t index) {
 void deliver(std::vector<std::filesystem::path> files, std::optional<ApplicationHandle> target) {
     if (files.empty()) return;
     if (target) platform().workspace().activate(*target);
-    FileList list = std::make_shared<const std::vector<std::filesystem::path>>(std::move(files));
-    platform().mainQueue().after(activationToFirstWrite, [list] { step(list, 0); });
+    auto run = std::make_shared<const Run>(Run{std::move(files), target});
+    platform().mainQueue().after(activationToFirstWrite, [run] { step(run, 0); });
 }
 
 }  // namespace tavi::Paster

@@ -13,7 +13,9 @@ namespace Paster {
 
 // Brings `target` forward (when given) and then, on the main queue, pastes the files one at a
 // time in list order: each goes alone on the pasteboard and is followed by a paste keystroke.
-// Returns at once. A run cannot be cancelled, and two runs interleave.
+// A file's keystroke is skipped when its write failed or another client has taken the
+// pasteboard since; the run stops once a given target has gone. Returns at once. A run cannot
+// be cancelled, and two runs interleave.
 void deliver(std::vector<std::filesystem::path> files, std::optional<ApplicationHandle> target);
 
 }  // namespace Paster

@@ -17,6 +17,8 @@ public:
     virtual std::optional<ApplicationHandle> frontmostApplication() = 0;
     // Brings that application forward; nothing happens when it has quit.
     virtual void activate(const ApplicationHandle& application) = 0;
+    // Whether that application is still there to receive keys, asked of the system now.
+    virtual bool isRunning(const ApplicationHandle& application) = 0;
     // The icon of the file's type; callable from any thread.
     virtual Image iconForFile(const std::filesystem::path& file) = 0;
     virtual void openURL(const std::string& url) = 0;

@@ -153,7 +153,8 @@ TEST_F(PasterTest, AnEmptyListDoesNothing) {
     EXPECT_TRUE(sim.keys.posted.empty());
 }
 
-// A failure loses that keystroke or its half; the run keeps its timeline for the other files.
+// A failure loses that keystroke or its half; the run keeps its timeline for the other files. A
+// refused write types nothing: the key would paste whatever the clipboard held before.
 TEST(PasterFailureTest, FailuresAreSkippedAndTheRunGoesOn) {
     struct Case {
         const char* name;
@@ -164,7 +165,7 @@ TEST(PasterFailureTest, FailuresAreSkippedAndTheRunGoesOn) {
         {"no event source", true, false, false, false, {}},
         {"no key-down event", false, true, false, false, {"up"}},
         {"no key-up event", false, false, true, false, {"down"}},
-        {"refused write", false, false, false, true, {"down", "up"}},
+        {"refused write", false, false, false, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +192,84 @@ TEST(PasterFailureTest, FailuresAreSkippedAndTheRunGoesOn) {
         }
         EXPECT_EQ(fresh.keys.liveSources, 0);
     }
+}
+
+// Another client takes the clipboard at `takenAtMs`; only a key that would paste its content
+// is skipped, and the run goes on with the next file on its usual timeline.
+TEST_F(PasterTest, AKeystrokeIsTypedOnlyOntoTheAgentsOwnOffer) {
+    struct Case {
+        const char* name;
+        long takenAtMs;
+        std::vector<int> filesPasted;
+    };
+    const Case cases[] = {
+        {"between the first write and its keystroke", 200, {1, 2}},
+        {"between the second write and its keystroke", 700, {0, 2}},
+        {"between a keystroke and the next write", 400, {0, 1, 2}},
+    };
+    const PasteboardItem secret{{{PasteboardType::PlainText, "a password copied before"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlatform fresh;
+        const TimePoint t0 = fresh.queue.now();
+        const auto list = files(3);
+        Paster::deliver(list, std::nullopt);
+        fresh.queue.runFor(c.takenAtMs / 1000.0);
+        fresh.paste.takenByAnotherClient({secret});
+        fresh.queue.runUntilIdle();
+
+        EXPECT_EQ(fresh.paste.writes.size(), 3u);
+        std::vector<long> keyDowns;
+        for (const auto& posted : fresh.keys.posted)
+            if (posted.event.keyDown) keyDowns.push_back(std::lround((posted.time - t0) * 1000));
+        std::vector<long> expected;
+        for (int file : c.filesPasted) expected.push_back(320 + 540 * file);
+        EXPECT_EQ(keyDowns, expected);
+        EXPECT_EQ(fresh.keys.posted.size(), 2 * expected.size());
+    }
+}
+
+// The target closes at `quitAtMs`: nothing more is written or typed, so no other window gets
+// the rest of the run.
+TEST_F(PasterTest, TheRunStopsOnceItsTargetHasGone) {
+    struct Case {
+        const char* name;
+        long quitAtMs;
+        std::size_t writes, keystrokes;
+    };
+    const Case cases[] = {
+        {"before the first write", 50, 0, 0},
+        {"between a write and its keystroke", 200, 1, 0},
+        {"after the first keystroke", 400, 1, 1},
+        {"after the fourth keystroke", 2000, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlatform fresh;
+        const ApplicationHandle editor{7}, browser{8};
+        fresh.work.frontmost = browser;
+        Paster::deliver(files(5), editor);
+        fresh.queue.runFor(c.quitAtMs / 1000.0);
+        fresh.work.quit.push_back(editor);
+        fresh.work.frontmost = browser;  // the window manager brings another window forward
+        fresh.queue.runUntilIdle();
+
+        EXPECT_EQ(fresh.paste.writes.size(), c.writes);
+        EXPECT_EQ(fresh.keys.posted.size(), 2 * c.keystrokes);
+        EXPECT_EQ(fresh.queue.pendingBlocks(), 0u);
+    }
+}
+
+TEST_F(PasterTest, WithoutATargetAnApplicationQuittingDoesNotStopTheRun) {
+    sim.work.frontmost = ApplicationHandle{7};
+    auto list = files(3);
+    Paster::deliver(list, std::nullopt);
+    sim.queue.runFor(0.4);
+    sim.work.quit.push_back(ApplicationHandle{7});
+    sim.work.frontmost = ApplicationHandle{8};
+    sim.queue.runUntilIdle();
+
+    EXPECT_EQ(effects(), undisturbedRun(list));
 }
 
 TEST_F(PasterTest, TwoRunsInterleave) {

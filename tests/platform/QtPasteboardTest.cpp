@@ -2,10 +2,14 @@
 
 #include <QClipboard>
 #include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
 
 #include "files/FileGrabber.h"
 #include "files/FileURL.h"
 #include "platform/ExternalCommand.h"
+#include "platform/Platform.h"
 
 namespace tavi {
 namespace {
@@ -84,6 +88,36 @@ TEST_F(QtPasteboardTest, EveryTextFormEscapesControlCharactersAndTheURLsKeepThem
     EXPECT_EQ(readClipboard("text/uri-list").toStdString(), url + "\r\n");
     EXPECT_EQ(readClipboard("x-special/gnome-copied-files").toStdString(), "copy\n" + url);
     EXPECT_EQ(readClipboard("x-special/mate-copied-files").toStdString(), "copy\n" + url);
+}
+
+TEST_F(QtPasteboardTest, OwnsItsContentsUntilAnotherWriterTakesTheClipboard) {
+    ASSERT_TRUE(FileGrabber::copyToPasteboard({"/tmp/mine"}));
+    EXPECT_TRUE(platform().pasteboard().ownsContents());
+
+    // xclip serves its text in the background until someone takes the clipboard back. The
+    // answer changes without this process reading the server's notice of the new owner.
+    QProcess other;
+    other.start("xclip", {"-selection", "clipboard", "-i"});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("copied elsewhere");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished());
+    QElapsedTimer clock;
+    clock.start();
+    while (platform().pasteboard().ownsContents() && clock.elapsed() < 3000) QThread::msleep(5);
+    EXPECT_FALSE(platform().pasteboard().ownsContents());
+    test::processEventsFor(100);
+    EXPECT_FALSE(platform().pasteboard().ownsContents());
+    EXPECT_EQ(readClipboard("UTF8_STRING").toStdString(), "copied elsewhere");
+
+    ASSERT_TRUE(FileGrabber::copyToPasteboard({"/tmp/mine"}));
+    EXPECT_TRUE(platform().pasteboard().ownsContents());
+    QGuiApplication::clipboard()->setText("another part of this process");
+    EXPECT_FALSE(platform().pasteboard().ownsContents());
+
+    ASSERT_TRUE(FileGrabber::copyToPasteboard({"/tmp/mine"}));
+    platform().pasteboard().clearContents();
+    EXPECT_FALSE(platform().pasteboard().ownsContents());
 }
 
 TEST_F(QtPasteboardTest, AnEmptyListLeavesWhatWasCopiedBefore) {

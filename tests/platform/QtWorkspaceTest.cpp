@@ -62,6 +62,32 @@ TEST_F(QtWorkspaceTest, ActivatingAWindowThatHasGoneDoesNothing) {
     EXPECT_EQ(active(), other.winId());
 }
 
+TEST_F(QtWorkspaceTest, AnApplicationRunsUntilItsWindowIsClosedOrWithdrawn) {
+    std::optional<ApplicationHandle> closed;
+    {
+        test::PasteTarget target;
+        ASSERT_TRUE(target.started());
+        closed = workspace.frontmostApplication();
+        ASSERT_TRUE(closed);
+        EXPECT_TRUE(workspace.isRunning(*closed));
+    }
+    EXPECT_TRUE(test::processEventsUntil([&] { return !workspace.isRunning(*closed); }, 3000));
+
+    // A hidden window still exists, but the window manager no longer offers it keys.
+    QWidget hidden;
+    hidden.setWindowTitle("hidden");
+    hidden.resize(200, 100);
+    hidden.show();
+    test::runCommand("xdotool", {"windowactivate", "--sync", QString::number(hidden.winId())});
+    ASSERT_TRUE(becomesActive(hidden.winId()));
+    const auto front = workspace.frontmostApplication();
+    ASSERT_TRUE(front);
+    EXPECT_TRUE(workspace.isRunning(*front));
+    hidden.hide();
+    EXPECT_TRUE(test::processEventsUntil([&] { return !workspace.isRunning(*front); }, 3000));
+    EXPECT_TRUE(windows()->exists(static_cast<std::uint32_t>(front->id)));
+}
+
 TEST_F(QtWorkspaceTest, GivesEveryFileAnIcon) {
     EXPECT_FALSE(workspace.iconForFile("/nowhere/report.pdf").isEmpty());
     EXPECT_FALSE(workspace.iconForFile("/nowhere/no-extension").isEmpty());

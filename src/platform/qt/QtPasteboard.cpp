@@ -8,7 +8,10 @@
 
 namespace tavi {
 
-void QtPasteboard::clearContents() { QGuiApplication::clipboard()->clear(); }
+void QtPasteboard::clearContents() {
+    offer_ = nullptr;
+    QGuiApplication::clipboard()->clear();
+}
 
 bool QtPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
     std::vector<std::string> urls;
@@ -28,10 +31,14 @@ bool QtPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
     // Qt serves text as text/plain, UTF8_STRING, STRING and TEXT; there control characters are
     // escaped and a byte that is not UTF-8 shows as U+FFFD, while the URLs above keep every byte.
     if (!texts.empty()) offer->setText(QString::fromStdString(ClipboardBodies::plainText(texts)));
-    QClipboard* clipboard = QGuiApplication::clipboard();
-    clipboard->setMimeData(offer);
-    // Asks the server who owns the selection now: the write took only if it is this offer.
-    return clipboard->mimeData() == offer;
+    QGuiApplication::clipboard()->setMimeData(offer);
+    offer_ = offer;
+    return ownsContents();
 }
+
+// Qt asks the server who owns the selection now: it is ours only while Qt still hands back our
+// offer. Qt learns of a new owner only when its SelectionClear event is read, which may not
+// have happened yet.
+bool QtPasteboard::ownsContents() { return offer_ && QGuiApplication::clipboard()->mimeData() == offer_; }
 
 }  // namespace tavi

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QMimeData>
+#include <QPointer>
+
 #include "platform/Pasteboard.h"
 
 namespace tavi {
@@ -11,6 +14,11 @@ class QtPasteboard : public Pasteboard {
 public:
     void clearContents() override;
     bool writeObjects(const std::vector<PasteboardItem>& items) override;
+    bool ownsContents() override;
+
+private:
+    // The last offer handed to the clipboard; Qt deletes it when another client takes over.
+    QPointer<QMimeData> offer_;
 };
 
 }  // namespace tavi

@@ -39,6 +39,11 @@ void QtWorkspace::activate(const ApplicationHandle& application) {
     if (auto windows = X11Windows::forApplication()) windows->activate(static_cast<std::uint32_t>(application.id));
 }
 
+bool QtWorkspace::isRunning(const ApplicationHandle& application) {
+    auto windows = X11Windows::forApplication();
+    return windows && windows->isOpenClient(static_cast<std::uint32_t>(application.id));
+}
+
 Image QtWorkspace::iconForFile(const std::filesystem::path& file) { return icons_.iconForFile(file); }
 
 void QtWorkspace::openURL(const std::string& url) {

@@ -11,6 +11,8 @@ class QtWorkspace : public Workspace {
 public:
     std::optional<ApplicationHandle> frontmostApplication() override;
     void activate(const ApplicationHandle& application) override;
+    // Whether its window is still open: it exists and the window manager still manages it.
+    bool isRunning(const ApplicationHandle& application) override;
     Image iconForFile(const std::filesystem::path& file) override;
     void openURL(const std::string& url) override;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -15,7 +16,10 @@ public:
     std::optional<ApplicationHandle> frontmostApplication() override { return frontmost; }
     void activate(const ApplicationHandle& application) override {
         activations.push_back(application);
-        frontmost = application;
+        if (isRunning(application)) frontmost = application;
+    }
+    bool isRunning(const ApplicationHandle& application) override {
+        return std::find(quit.begin(), quit.end(), application) == quit.end();
     }
     // "icon:" followed by the path, made on any thread.
     Image iconForFile(const std::filesystem::path& file) override {
@@ -27,6 +31,8 @@ public:
 
     std::optional<ApplicationHandle> frontmost;
     std::vector<ApplicationHandle> activations;
+    // Applications that have quit.
+    std::vector<ApplicationHandle> quit;
     std::vector<std::string> openedURLs;
     int iconRequests = 0;
 

@@ -1,6 +1,7 @@
 #include "platform/x11/X11Windows.h"
 
 #include <QGuiApplication>
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -51,11 +52,27 @@ std::optional<std::uint32_t> X11Windows::windowProperty(std::uint32_t window, co
     return value;
 }
 
+std::optional<std::vector<std::uint32_t>> X11Windows::windowListProperty(std::uint32_t window,
+                                                                         const std::string& name) const {
+    constexpr std::uint32_t mostWindows = 1 << 16;
+    auto reply = owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, atom(name), XCB_ATOM_WINDOW, 0, mostWindows), nullptr));
+    if (!reply || reply->format != 32 || reply->type != XCB_ATOM_WINDOW) return std::nullopt;
+    const auto* first = static_cast<const std::uint32_t*>(xcb_get_property_value(reply.get()));
+    return std::vector<std::uint32_t>(first, first + xcb_get_property_value_length(reply.get()) / 4);
+}
+
 bool X11Windows::exists(std::uint32_t window) const {
     xcb_generic_error_t* error = nullptr;
     auto reply = owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), &error));
     std::free(error);
     return reply != nullptr;
+}
+
+bool X11Windows::isOpenClient(std::uint32_t window) const {
+    if (!exists(window)) return false;
+    const auto clients = windowListProperty(root_, "_NET_CLIENT_LIST");
+    return !clients || std::find(clients->begin(), clients->end(), window) != clients->end();
 }
 
 // A window manager that exits leaves its properties on the root behind; its check window does

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 struct xcb_connection_t;
 
@@ -21,6 +22,9 @@ public:
     // Asks the window manager to activate `window`, as a pager would; nothing if it has gone.
     void activate(std::uint32_t window) const;
     bool exists(std::uint32_t window) const;
+    // Whether `window` exists and, where the window manager lists its clients, is one of them:
+    // a window that was closed or withdrawn no longer takes keys meant for it.
+    bool isOpenClient(std::uint32_t window) const;
     // Whether a window manager runs: its check window is set and still exists.
     bool windowManagerRunning() const;
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection.
@@ -37,6 +41,8 @@ private:
     std::uint32_t screenSelection(const std::string& prefix) const;
     std::optional<std::uint32_t> selectionOwner(std::uint32_t selection) const;
     std::optional<std::uint32_t> windowProperty(std::uint32_t window, const std::string& name) const;
+    // A window-list property such as _NET_CLIENT_LIST; nothing when it is not set.
+    std::optional<std::vector<std::uint32_t>> windowListProperty(std::uint32_t window, const std::string& name) const;
 
     xcb_connection_t* connection_;
     std::uint32_t root_;
