@@ -9,10 +9,12 @@
 #include <cstring>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QMimeData>
 #include <map>
 
 #include "e2e/DialUserTest.h"
@@ -153,6 +155,57 @@ INSTANTIATE_TEST_SUITE_P(
                                       file.write("not a folder\n");
                                   }}),
     [](const auto& info) { return info.index == 0 ? std::string("Removed") : std::string("ReplacedByAFile"); });
+
+// This process plays the other client: the moment the agent's offer for the second file is on
+// the clipboard, it puts its own text there, before the agent's keystroke.
+TEST_F(Faults, AClipboardTakenBetweenAWriteAndItsKeystrokeSkipsThatFileOnly) {
+    const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(agent.start(display));
+    QClipboard* clipboard = QApplication::clipboard();
+    bool taken = false;
+    const auto connection = QObject::connect(clipboard, &QClipboard::dataChanged, [&] {
+        const QMimeData* offer = clipboard->mimeData();
+        if (taken || !offer || offer->data("text/uri-list").trimmed().toStdString() != urls[1]) return;
+        clipboard->setText("a password copied before");
+        taken = true;
+    });
+    ASSERT_NO_FATAL_FAILURE(openDial());
+
+    xdotool({"key", "4"});
+    ASSERT_TRUE(waitForPastes(target, 3));
+    processEventsFor(1500);
+    QObject::disconnect(connection);
+
+    EXPECT_TRUE(taken) << "the second file's offer was never seen";
+    const auto pastes = target.pastes();
+    for (const auto& paste : pastes) EXPECT_EQ(paste.urls.size(), 1u) << "a paste of something else";
+    EXPECT_EQ(urlsOf(pastes), (std::vector<std::string>{urls[0], urls[2], urls[3]}));
+    EXPECT_TRUE(target.otherKeys().isEmpty()) << target.otherKeys().join('\n').toStdString();
+    EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
+}
+
+// The window the dial opened over closes after the first file; another comes to the front.
+TEST_F(Faults, ATargetClosedDuringTheRunEndsTheRunAndNoOtherWindowGetsTheRest) {
+    const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
+    PasteTarget bystander;
+    ASSERT_TRUE(bystander.started());
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(openDial());
+
+    xdotool({"key", "5"});
+    ASSERT_TRUE(waitForPastes(target, 1));
+    target.close();
+    xdotool({"windowactivate", "--sync", bystander.windowId()});
+    processEventsFor(3500);  // past the end the whole run would have had
+
+    EXPECT_TRUE(bystander.pastes().empty()) << bystander.lines().join('\n').toStdString();
+    EXPECT_TRUE(bystander.otherKeys().isEmpty()) << bystander.otherKeys().join('\n').toStdString();
+    EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
+}
 
 TEST_F(Faults, AFileDeletedDuringTheRunLeavesTheRestOfTheRunIntact) {
     const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});

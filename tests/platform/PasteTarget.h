@@ -30,14 +30,18 @@ public:
         runCommand("xdotool", {"windowactivate", "--sync", windowId_});
         active_ = processEventsUntil([&] { return lines().contains("active"); }, 5000);
     }
-    ~PasteTarget() {
-        process_.kill();
-        process_.waitForFinished();
-    }
+    ~PasteTarget() { close(); }
     PasteTarget(const PasteTarget&) = delete;
     PasteTarget& operator=(const PasteTarget&) = delete;
 
     bool started() const { return active_; }
+    QString windowId() const { return windowId_; }
+
+    // Ends the program, and so its window, as a user closing it would.
+    void close() {
+        process_.kill();
+        process_.waitForFinished();
+    }
 
     QStringList lines() const {
         QFile file(log_);
