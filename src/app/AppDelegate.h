@@ -25,6 +25,9 @@ public:
     std::unique_ptr<DialPanel> panel;
     std::shared_ptr<DialView> dial;
     std::optional<ApplicationHandle> target;
+    // Whether the empty-folder alert is up. Shakes and menu actions still arrive inside its
+    // modal loop, and each must not open another alert (or a dial) inside the first.
+    bool folderAlertShown = false;
     std::unique_ptr<StatusItem> statusItem;
     std::optional<MonitorToken> escMonitor;
     std::shared_ptr<Menu> srcSubmenu;

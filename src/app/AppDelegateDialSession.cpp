@@ -40,7 +40,7 @@ std::function<void(std::vector<Image>)> thumbnailCompletion(std::weak_ptr<DialVi
 }  // namespace
 
 void AppDelegate::showDial() {
-    if (panel) return;
+    if (panel || folderAlertShown) return;
     Platform& p = platform();
     shake->paused = true;
     target = p.workspace().frontmostApplication();
@@ -50,10 +50,12 @@ void AppDelegate::showDial() {
     if (found == 0) {
         shake->paused = false;
         const std::string name = displayName(chosenSourceFolder());
+        folderAlertShown = true;
         p.alerts().runModal({name + " ว่าง / อ่านไม่ได้",
                              "ถ้า " + name +
                                  " มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi (เมนู ✦ → เปิด Full Disk Access)",
                              AlertStyle::Informational});
+        folderAlertShown = false;
         return;
     }
 

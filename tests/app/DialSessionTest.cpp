@@ -169,6 +169,34 @@ TEST_F(DialSession, EmptyDownloadsShowsOneAlertWithTheDetectorAlreadyResumed) {
     EXPECT_EQ(app->target, browser) << "the target is remembered before the folder is looked at";
 }
 
+// The alert's modal loop still delivers shakes and menu actions: none of them stacks a second
+// alert (or opens a dial) inside the first, and once it is dismissed the next shake alerts again.
+TEST_F(DialSession, NoSecondAlertWhileTheEmptyFolderAlertIsUp) {
+    sim.files.folders[downloads] = {};
+    std::size_t shownDuringAlert = 0;
+    sim.alert.whileShown = [&](const Alert&) {
+        if (sim.alert.shown.size() > 1) return;
+        sim.work.frontmost = browser;
+        for (int shake = 0; shake < 5; ++shake) app->shake->onShake();
+        sim.queue.runFor(2);
+        ASSERT_TRUE(statusItem().choose({"เทสเปิด dial เดี๋ยวนี้"}));
+        fill(downloads, 3);  // files arrive while the alert is up
+        app->showDial();
+        shownDuringAlert = sim.alert.shown.size();
+    };
+    app->showDial();
+
+    EXPECT_EQ(shownDuringAlert, 1u);
+    EXPECT_EQ(sim.alert.shown.size(), 1u);
+    EXPECT_EQ(sim.windows.panelsCreated(), 0);
+    EXPECT_EQ(app->target, editor) << "calls turned away leave the target alone";
+    EXPECT_FALSE(app->shake->paused);
+
+    sim.files.folders[downloads] = {};
+    app->showDial();
+    EXPECT_EQ(sim.alert.shown.size(), 2u);
+}
+
 TEST_F(DialSession, UnreadableDesktopNamesDesktopInTheAlert) {
     sim.store.values["sourceFolder"] = 1;
     app->showDial();

@@ -172,5 +172,32 @@ TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
     EXPECT_TRUE(agent.isRunning()) << "closing the alert does not end the agent";
 }
 
+// The alert's modal loop still hears the pointer: shaking on while it is up stacks no second
+// alert, and one Return leaves none.
+TEST_F(ShakeToPaste, ShakingWhileTheAlertIsUpShowsNoSecondAlert) {
+    ASSERT_TRUE(agent.start(display));
+    auto alertsShown = [&] {
+        int shown = 0;
+        for (const auto& w : display.windowsOfClass("tavi")) shown += w.viewable && display.title(w.id) == "Tavi";
+        return shown;
+    };
+    shake();
+    ASSERT_TRUE(processEventsUntil([&] { return alertsShown() == 1; }, 3000));
+
+    for (int again = 0; again < 3; ++again) {
+        processEventsFor(600);  // past the detector's cool-down
+        shake();
+    }
+    processEventsFor(1500);
+    EXPECT_EQ(alertsShown(), 1);
+    EXPECT_FALSE(dial());
+
+    xdotool({"key", "Return"});
+    EXPECT_TRUE(processEventsUntil([&] { return alertsShown() == 0; }, 3000));
+    processEventsFor(500);
+    EXPECT_EQ(alertsShown(), 0);
+    EXPECT_TRUE(agent.isRunning());
+}
+
 }  // namespace
 }  // namespace tavi::test
