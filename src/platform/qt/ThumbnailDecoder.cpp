@@ -1,14 +1,13 @@
 #include "platform/qt/ThumbnailDecoder.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
 
 #include "platform/qt/JpegLayout.h"
+#include "platform/qt/SmallFile.h"
 
 namespace tavi {
 namespace {
@@ -40,16 +39,12 @@ bool plausibleJpeg(const QByteArray& bytes, QSize declared) {
     return !layout->progressive || qint64(declared.width()) * declared.height() <= maxProgressivePixels;
 }
 
-// Opens without blocking (a FIFO never stalls a worker) and only a regular file of sane size.
-bool openRegularFile(const std::filesystem::path& file, QFile& device) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileBytes ||
-        !device.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
+// Only a regular file of sane size: a fifo or a device never stalls a worker.
+bool openPicture(const std::filesystem::path& file, QFile& device) {
+    auto opened = openRegularFile(AT_FDCWD, file);
+    if (!opened || opened->info.st_size > maxFileBytes) return false;
+    if (!device.open(opened->descriptor.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return false;
+    opened->descriptor.release();
     return true;
 }
 
@@ -75,7 +70,7 @@ const QList<QByteArray>& ThumbnailDecoder::photoFormats() {
 
 QImage ThumbnailDecoder::decodeFile(const std::filesystem::path& file, int edge) {
     QFile device;
-    if (!openRegularFile(file, device)) return {};
+    if (!openPicture(file, device)) return {};
     // Decoding from memory is a third faster than through the file's 4 KB reads, and the size
     // cap bounds what is held.
     return decode(device.readAll(), photoFormats(), edge);

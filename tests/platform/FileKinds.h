@@ -1,0 +1,107 @@
+#pragma once
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "platform/ScratchFolder.h"
+
+namespace tavi::test {
+
+// What can stand where the agent expects one of the small files it reads (its settings, a
+// thumbnail-cache entry, user-dirs.dirs, a folder's .hidden). Only the last is a file to read.
+enum class FileKind { linkToDevZero, characterDevice, fifo, directory, danglingLink, huge, linkToRegularFile };
+
+inline const auto allFileKinds = ::testing::Values(FileKind::linkToDevZero, FileKind::characterDevice,
+                                                   FileKind::fifo, FileKind::directory, FileKind::danglingLink,
+                                                   FileKind::huge, FileKind::linkToRegularFile);
+
+inline std::string nameOf(FileKind kind) {
+    switch (kind) {
+        case FileKind::linkToDevZero: return "LinkToDevZero";
+        case FileKind::characterDevice: return "CharacterDevice";
+        case FileKind::fifo: return "Fifo";
+        case FileKind::directory: return "Directory";
+        case FileKind::danglingLink: return "DanglingLink";
+        case FileKind::huge: return "Huge";
+        case FileKind::linkToRegularFile: return "LinkToRegularFile";
+    }
+    return "Unknown";
+}
+
+inline std::string fileKindName(const ::testing::TestParamInfo<FileKind>& info) { return nameOf(info.param); }
+inline void PrintTo(FileKind kind, std::ostream* out) { *out << nameOf(kind); }
+
+// 100 MB, sparse: far beyond any file of this kind, and cheap to make.
+inline constexpr off_t hugeSize = 100 << 20;
+
+// Puts a `kind` at `at`. A regular file involved starts with `contents`; the one a link leads to
+// lies in `elsewhere`. The character device is a node of its own (a second /dev/null), which only
+// root may make: false when it cannot be made.
+inline bool placeFile(FileKind kind, const std::filesystem::path& at, const std::string& contents,
+                      const ScratchFolder& elsewhere) {
+    std::filesystem::create_directories(at.parent_path());
+    switch (kind) {
+        case FileKind::linkToDevZero: std::filesystem::create_symlink("/dev/zero", at); return true;
+        case FileKind::characterDevice: return mknod(at.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0;
+        case FileKind::fifo: return mkfifo(at.c_str(), 0644) == 0;
+        case FileKind::directory: return std::filesystem::create_directory(at);
+        case FileKind::danglingLink: std::filesystem::create_symlink(elsewhere / "nothing", at); return true;
+        case FileKind::huge: {
+            const int fd = open(at.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            const bool made = fd >= 0 && write(fd, contents.data(), contents.size()) == ssize_t(contents.size()) &&
+                              ftruncate(fd, hugeSize) == 0;
+            if (fd >= 0) close(fd);
+            return made;
+        }
+        case FileKind::linkToRegularFile:
+            std::filesystem::create_symlink(elsewhere.write("real file", contents), at);
+            return true;
+    }
+    return false;
+}
+
+// Enough of what is at a path, not following a link, to see that nothing replaced or changed it.
+struct PathState {
+    mode_t type = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::string linkTarget;
+    bool operator==(const PathState&) const = default;
+};
+
+inline PathState stateOf(const std::filesystem::path& path) {
+    struct stat info {};
+    if (lstat(path.c_str(), &info) != 0) return {};
+    std::error_code ignored;
+    return {info.st_mode & S_IFMT, info.st_ino, S_ISREG(info.st_mode) ? info.st_size : 0,
+            S_ISLNK(info.st_mode) ? std::filesystem::read_symlink(path, ignored).native() : ""};
+}
+
+// Runs `action` and tells whether it ended within five seconds. If it blocked in opening the fifo
+// `fifo` (nothing else to read at the other end), it is let go by opening the writing end, so
+// the test can fail rather than hang.
+inline bool endsWithoutBlocking(const std::function<void()>& action, const std::filesystem::path& fifo) {
+    std::packaged_task<void()> task(action);
+    auto done = task.get_future();
+    std::thread runner(std::move(task));
+    const bool ended = done.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    while (done.wait_for(std::chrono::milliseconds(50)) != std::future_status::ready) {
+        const int writer = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (writer >= 0) close(writer);
+    }
+    runner.join();
+    return ended;
+}
+
+}  // namespace tavi::test
