@@ -154,13 +154,15 @@ TEST_P(QtSettingsInPlaceOfTheFile, IsReadOnlyIfRegularAndReplacedNever) {
     if (!test::placeFile(GetParam(), file(), contents, elsewhere)) GTEST_SKIP() << "needs root to make a device node";
     const bool readable = GetParam() == test::FileKind::linkToRegularFile;
     const auto before = test::stateOf(file());
+    const test::OpenWatch watch(GetParam(), file());
 
     std::optional<std::int64_t> read;
-    EXPECT_TRUE(test::endsWithoutBlocking([&] { read = QtSettings().integer("sourceFolder"); }, file()));
+    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { read = QtSettings().integer("sourceFolder"); }, file()));
     EXPECT_EQ(read, readable ? 1 : 0);
 
-    EXPECT_TRUE(test::endsWithoutBlocking([&] { QtSettings().setInteger("shakeMode", 2); }, file()));
+    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { QtSettings().setInteger("shakeMode", 2); }, file()));
     EXPECT_EQ(test::stateOf(file()), before) << "the file's place is left as it was";
+    EXPECT_FALSE(watch.sawOpen()) << "something that is not a regular file was opened";
     if (readable) {
         EXPECT_EQ(contentsOf(elsewhere / "real file"), contents + "shakeMode=2\n");
     }
@@ -169,7 +171,8 @@ TEST_P(QtSettingsInPlaceOfTheFile, IsReadOnlyIfRegularAndReplacedNever) {
         std::ifstream(file(), std::ios::binary).read(start.data(), start.size());
         EXPECT_EQ(start, contents);
     }
-    EXPECT_TRUE(std::filesystem::is_character_file("/dev/zero"));
+    const auto device = test::zeroDevice(elsewhere);
+    EXPECT_TRUE(std::filesystem::is_character_file(device)) << device << " is left as it was";
     for (const auto& folder : {file().parent_path(), elsewhere.path()})
         for (const auto& entry : std::filesystem::directory_iterator(folder))
             EXPECT_NE(entry.path().filename().native()[0], '.') << "a temporary is left behind: " << entry.path();
