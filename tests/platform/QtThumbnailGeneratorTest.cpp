@@ -36,12 +36,13 @@ QImage twoColourPicture(int width, int height) {
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format, bool progressive = false) {
+// For PNG the quality is the compression: 0 compresses most.
+QByteArray encoded(const QImage& image, const char* format, bool progressive = false, int quality = 90) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    writer.setQuality(90);
+    writer.setQuality(quality);
     writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
     return bytes;
@@ -117,6 +118,18 @@ QByteArray jpegBomb(const QByteArray& realJpeg) {
     if (sof < 0) return {};
     jpeg[sof + 5] = char(0xff), jpeg[sof + 6] = char(0xdc), jpeg[sof + 7] = char(0xff), jpeg[sof + 8] = char(0xdc);
     return jpeg.left(sof + 200) + QByteArray(3000, char(0x5a));
+}
+
+// A real JPEG of a few hundred bytes whose frame header then claims 60000 × 4000 pixels: the
+// decoder would fill in every missing block, a tenth of a second and 20 MB each.
+QByteArray jpegDeclaringHugeSize() {
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(200, 30, 40));
+    QByteArray jpeg = encoded(small, "jpeg");
+    const int sof = jpeg.indexOf("\xff\xc0");
+    if (sof < 0) return {};
+    jpeg[sof + 5] = char(0x0f), jpeg[sof + 6] = char(0xa0), jpeg[sof + 7] = char(0xea), jpeg[sof + 8] = char(0x60);
+    return jpeg;
 }
 
 // A 4000 × 3000 progressive JPEG of 100 KB whose last scan comes again a thousand times: each
@@ -243,6 +256,32 @@ TEST_F(QtThumbnailGeneratorTest, PicturesAreShrunkToFitTheRequestedPixelsKeeping
     }
 }
 
+// Flat pictures are the most compressed a real file gets: each still shows, however few bytes a
+// pixel it has.
+TEST_F(QtThumbnailGeneratorTest, FlatPicturesOfFewBytesAPixelStillShow) {
+    QImage bilevel(4000, 3000, QImage::Format_Mono);
+    bilevel.fill(1);
+    QImage white(4000, 3000, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const struct {
+        QString name;
+        QByteArray bytes;
+        QSize expected;
+    } cases[] = {
+        {"blank-scan.png", encoded(bilevel, "png", false, 0), {88, 66}},
+        {"white.png", encoded(white, "png", false, 0), {88, 66}},
+        {"white.jpg", encoded(white, "jpeg"), {88, 66}},
+        {"white-progressive.jpg", encoded(white, "jpeg", true), {88, 66}},
+        {"white.gif", gifOf(white.scaled(400, 300)), {88, 66}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + ", " + std::to_string(c.bytes.size()) + " bytes");
+        const auto image = generate(put(c.name, c.bytes));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.expected);
+    }
+}
+
 TEST_F(QtThumbnailGeneratorTest, ExifOrientationIsApplied) {
     // Stored 400 × 200 with red on the left; turned clockwise it shows 200 × 400, red on top.
     const auto image = generate(put("turned.jpg", withExifOrientation6(encoded(twoColourPicture(400, 200), "jpeg"))));
@@ -336,6 +375,7 @@ TEST_F(QtThumbnailGeneratorTest, CorruptTruncatedAndHostileFilesGiveNoImageButAn
         put("bomb.png", pngBomb()),
         put("bomb.gif", gifBomb()),
         put("bomb.jpg", jpegBomb(jpeg)),
+        put("declares-huge.jpg", jpegDeclaringHugeSize()),
         put("endless-scans.jpg", jpegWithThousandsOfScans()),
         put("missing-file.jpg", {}),
         put("too-big.jpg", jpeg),

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <limits>
 
 #include "platform/qt/JpegLayout.h"
 #include "platform/qt/SmallFile.h"
@@ -27,10 +28,27 @@ constexpr qint64 maxDeclaredPixels = 250'000'000;
 constexpr qint64 maxProgressivePixels = 4096 * 4096;
 constexpr int maxJpegScans = 40;
 
-bool plausible(QSize declared) {
+// Pixels a file of each format can hold per byte at most, with room to spare. A decoder fills in
+// whatever a short file leaves out and still works through every declared pixel, so a header
+// alone must not buy a picture bigger than its bytes could hold:
+// - JPEG's Huffman coding spends at least one bit on every 8 × 8 block of the first component,
+//   even flat and progressive: at most 512 pixels a byte (arithmetic coding, which cameras and
+//   browsers never write, can go below).
+// - PNG's deflate shrinks at most 1032 to 1, over 8 pixels a byte at one bit a pixel: 8256; GIF's
+//   12-bit LZW codes stand for at most 4096 pixels each, about 2700 a byte.
+// - Lossless WebP codes a flat picture in no bits at all, so WebP has no such bound: the allocation
+//   limit holds it.
+qint64 maxPixelsPerByte(const QByteArray& format) {
+    if (format == "jpeg") return 1024;
+    if (format == "png" || format == "gif") return 16384;
+    return std::numeric_limits<qint32>::max();
+}
+
+bool plausible(QSize declared, const QByteArray& format, qint64 bytes) {
     if (declared.isEmpty()) return false;
+    const qint64 pixels = qint64(declared.width()) * declared.height();
     return declared.width() <= maxDeclaredEdge && declared.height() <= maxDeclaredEdge &&
-           qint64(declared.width()) * declared.height() <= maxDeclaredPixels;
+           pixels <= maxDeclaredPixels && pixels / maxPixelsPerByte(format) <= bytes;
 }
 
 bool plausibleJpeg(const QByteArray& bytes, QSize declared) {
@@ -85,7 +103,7 @@ QImage ThumbnailDecoder::decode(QByteArray bytes, const QList<QByteArray>& forma
     const QByteArray format = reader.format();
     if (!formats.contains(format)) return {};
     const QSize declared = reader.size();
-    if (!plausible(declared) || (format == "jpeg" && !plausibleJpeg(bytes, declared))) return {};
+    if (!plausible(declared, format, bytes.size()) || (format == "jpeg" && !plausibleJpeg(bytes, declared))) return {};
     if (declared.width() > edge || declared.height() > edge)
         reader.setScaledSize(declared.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo({1, 1}));
     reader.setAutoTransform(true);
