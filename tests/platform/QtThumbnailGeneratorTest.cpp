@@ -192,7 +192,7 @@ protected:
                                    std::chrono::milliseconds limit = 5000ms) {
         auto answer = std::make_shared<std::promise<std::optional<Image>>>();
         auto future = answer->get_future();
-        generator->generateBestRepresentation({file, {points, points}, scale},
+        generator->generateBestRepresentation({file, {points, points}, scale, {}},
                                               [answer](std::optional<Image> image) { answer->set_value(image); });
         if (future.wait_for(limit) != std::future_status::ready) {
             ADD_FAILURE() << file << " took longer than " << limit.count() << " ms";
@@ -254,6 +254,20 @@ TEST_F(QtThumbnailGeneratorTest, PicturesAreShrunkToFitTheRequestedPixelsKeeping
         EXPECT_TRUE(near(colourAt(*image, 0.1, 0.5), Qt::red));
         EXPECT_TRUE(near(colourAt(*image, 0.9, 0.5), Qt::blue));
     }
+}
+
+// Work for a request whose stop has come is skipped, even when the picture is there to decode.
+TEST_F(QtThumbnailGeneratorTest, AStoppedRequestIsAnsweredWithNothingUnread) {
+    const auto file = put("photo.jpg", encoded(twoColourPicture(400, 300), "jpeg"));
+    std::stop_source work;
+    work.request_stop();
+    std::promise<std::optional<Image>> answer;
+    generator->generateBestRepresentation({file, {44, 44}, 2, work.get_token()},
+                                          [&](std::optional<Image> image) { answer.set_value(image); });
+    auto future = answer.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(future.get());
+    EXPECT_TRUE(generate(file)) << "the same file without a stop";
 }
 
 // Flat pictures are the most compressed a real file gets: each still shows, however few bytes a
