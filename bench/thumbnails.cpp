@@ -99,7 +99,7 @@ void throughService(QtThumbnailGenerator& service, const std::vector<std::filesy
     int outstanding = static_cast<int>(files.size());
     *images = 0;
     for (const auto& file : files)
-        service.generateBestRepresentation({file, {edge / 2.0, edge / 2.0}, 2.0}, [&](std::optional<Image> image) {
+        service.generateBestRepresentation({file, {edge / 2.0, edge / 2.0}, 2.0, {}}, [&](std::optional<Image> image) {
             std::lock_guard lock(mutex);
             *images += image.has_value();
             if (--outstanding == 0) done.notify_one();

@@ -10,7 +10,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     Platform& p = platform();
     p.application().setAccessoryActivationPolicy();
 
-    if (auto mode = shakeModeFromRaw(p.settings().integer("shakeMode"))) shake->mode = *mode;
+    // A stored 0, 1 or 2 is applied; any other value, a non-number included, keeps `medium`.
+    const std::optional<std::int64_t> storedMode = p.settings().integer("shakeMode");
+    if (auto mode = storedMode ? shakeModeFromRaw(*storedMode) : std::nullopt) shake->mode = *mode;
 
     setupStatusItem();
 

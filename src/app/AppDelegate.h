@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <stop_token>
 
 #include "app/DialPanel.h"
 #include "platform/ApplicationHandle.h"
@@ -33,12 +34,16 @@ public:
     std::shared_ptr<Menu> srcSubmenu;
     std::shared_ptr<Menu> modeSubmenu;
     std::shared_ptr<MenuItem> soundItem;
+    // Stops the thumbnails being made for the open dial's folder when the dial closes or switches.
+    std::stop_source thumbnailWork;
 
     // Runs the launch sequence once.
     void applicationDidFinishLaunching();
 
     void showDial();
     void closeDial();
+    // Drops the thumbnail work still to do and gives the token for the next.
+    std::stop_token restartThumbnailWork();
 
     void setupStatusItem();
     void menuWillOpen();

@@ -79,7 +79,7 @@ void AppDelegate::showDial() {
     view->onCancel = [weakSelf] {
         if (auto self = weakSelf.lock()) self->closeDial();
     };
-    view->onSwitchSource = [weakView](std::int64_t folder) {
+    view->onSwitchSource = [weakSelf, weakView](std::int64_t folder) {
         if (static_cast<std::uint64_t>(folder) > 1) return;
         platform().settings().setInteger(sourceFolderKey, folder);
         std::vector<std::filesystem::path> listed = FileGrabber::recentFiles(probeCount);
@@ -88,13 +88,15 @@ void AppDelegate::showDial() {
         if (auto v = weakView.lock()) v->sourceTab = folder;
         if (auto v = weakView.lock()) v->sourceLabel = displayName(sourceFolderFromSetting(folder));
         if (auto v = weakView.lock()) v->thumbs.clear();
+        auto self = weakSelf.lock();
         FileGrabber::loadThumbnails(newest(std::move(listed), segments), thumbnailPx,
-                                    thumbnailCompletion(weakView, folder));
+                                    thumbnailCompletion(weakView, folder),
+                                    self ? self->restartThumbnailWork() : std::stop_token());
         Sound::shared().play("tick");
         if (auto v = weakView.lock()) v->setNeedsDisplay();
     };
     FileGrabber::loadThumbnails(newest(std::move(listed), segmentsFor(found)), thumbnailPx,
-                                thumbnailCompletion(weakView, view->sourceTab));
+                                thumbnailCompletion(weakView, view->sourceTab), restartThumbnailWork());
 
     newPanel->setContentView(view);
     newPanel->makeKeyAndOrderFront();
@@ -113,8 +115,15 @@ void AppDelegate::showDial() {
     dial = std::move(view);
 }
 
+std::stop_token AppDelegate::restartThumbnailWork() {
+    thumbnailWork.request_stop();
+    thumbnailWork = {};
+    return thumbnailWork.get_token();
+}
+
 void AppDelegate::closeDial() {
     Platform& p = platform();
+    thumbnailWork.request_stop();
     if (escMonitor) {
         p.eventMonitors().removeMonitor(*escMonitor);
         escMonitor.reset();

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <stop_token>
 #include <vector>
 
 #include "platform/Image.h"
@@ -24,9 +25,10 @@ std::vector<std::filesystem::path> recentFiles(std::int64_t count);
 // queue (at once, before returning, when there are none).
 void loadThumbnails(std::int64_t count, double px, std::function<void(std::vector<Image>)> completion);
 // The same for files already listed by recentFiles (oldest first), so a caller that has just
-// listed the folder does not list it again.
+// listed the folder does not list it again. Once `stop` is requested the work not yet begun is
+// dropped: the completion still runs, with empty images for what was dropped.
 void loadThumbnails(std::vector<std::filesystem::path> files, double px,
-                    std::function<void(std::vector<Image>)> completion);
+                    std::function<void(std::vector<Image>)> completion, std::stop_token stop);
 
 // Puts one item per file on the general pasteboard (its file URL and plain path); false for an
 // empty list, which leaves the pasteboard alone, or a refused write.

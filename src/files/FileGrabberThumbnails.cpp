@@ -35,11 +35,11 @@ struct ThumbnailSlots {
 }  // namespace
 
 void FileGrabber::loadThumbnails(std::int64_t count, double px, std::function<void(std::vector<Image>)> completion) {
-    loadThumbnails(recentFiles(count), px, std::move(completion));
+    loadThumbnails(recentFiles(count), px, std::move(completion), {});
 }
 
 void FileGrabber::loadThumbnails(std::vector<std::filesystem::path> files, double px,
-                                 std::function<void(std::vector<Image>)> completion) {
+                                 std::function<void(std::vector<Image>)> completion, std::stop_token stop) {
     std::reverse(files.begin(), files.end());
     if (files.empty()) {
         completion({});
@@ -55,9 +55,13 @@ void FileGrabber::loadThumbnails(std::vector<std::filesystem::path> files, doubl
     for (std::size_t i = 0; i < files.size(); ++i) {
         group->enter();
         desktop.thumbnailGenerator().generateBestRepresentation(
-            {files[i], {px, px}, scale},
-            [slots, group, &workspace, i, file = files[i]](std::optional<Image> image) {
-                slots->store(i, image && !image->isEmpty() ? *image : workspace.iconForFile(file));
+            {files[i], {px, px}, scale, stop},
+            [slots, group, &workspace, i, file = files[i], stop](std::optional<Image> image) {
+                if (image && !image->isEmpty()) {
+                    slots->store(i, *image);
+                } else if (!stop.stop_requested()) {
+                    slots->store(i, workspace.iconForFile(file));
+                }
                 group->leave();
             });
     }

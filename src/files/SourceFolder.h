@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Platform.h"
@@ -19,9 +20,9 @@ inline constexpr const char* sourceFolderKey = "sourceFolder";
 
 inline std::int64_t tag(SourceFolder folder) { return static_cast<std::int64_t>(folder); }
 
-// Exactly 1 is Desktop; every other stored value (0, an absent key, 2, -1, ...) is Downloads.
-// Foreign values are read this way and never rewritten.
-inline SourceFolder sourceFolderFromSetting(std::int64_t stored) {
+// Exactly 1 is Desktop; every other stored value (0, an absent key, 2, -1, a non-number, ...) is
+// Downloads. Foreign values are read this way and never rewritten.
+inline SourceFolder sourceFolderFromSetting(std::optional<std::int64_t> stored) {
     return stored == 1 ? SourceFolder::desktop : SourceFolder::downloads;
 }
 

@@ -356,6 +356,35 @@ TEST_F(DialSession, LateThumbnailsAfterClosingAreDropped) {
     EXPECT_TRUE(view.expired());
 }
 
+// Thumbnails nobody will see are not made: a switch drops the other folder's, closing the dial
+// (by Escape, a dismissal or a choice) drops all.
+TEST_F(DialSession, ThumbnailWorkStopsWhenItsFolderIsNoLongerShown) {
+    fill(downloads, 3);
+    fill(desktop, 2, "d");
+    const auto stopped = [&](std::size_t from, std::size_t to) {
+        std::vector<bool> result;
+        for (std::size_t i = from; i < to; ++i) result.push_back(sim.thumbnails.requests[i].stop.stop_requested());
+        return result;
+    };
+    app->showDial();
+    ASSERT_EQ(sim.thumbnails.requests.size(), 3u);
+    EXPECT_EQ(stopped(0, 3), std::vector<bool>(3, false));
+    app->dial->onSwitchSource(1);
+    ASSERT_EQ(sim.thumbnails.requests.size(), 5u);
+    EXPECT_EQ(stopped(0, 3), std::vector<bool>(3, true)) << "Downloads' after the switch";
+    EXPECT_EQ(stopped(3, 5), std::vector<bool>(2, false));
+
+    sim.monitors.pressKey(KeyCode::Escape);
+    EXPECT_EQ(stopped(3, 5), std::vector<bool>(2, true)) << "after Escape";
+
+    app->showDial();
+    ASSERT_EQ(sim.thumbnails.requests.size(), 7u);
+    EXPECT_EQ(stopped(5, 7), std::vector<bool>(2, false)) << "a new dial's work goes ahead";
+    press("1");
+    sim.queue.runFor(1.0);
+    EXPECT_EQ(stopped(5, 7), std::vector<bool>(2, true)) << "after a choice";
+}
+
 TEST_F(DialSession, TheDialOpensCentredOnThePointerEvenOffScreen) {
     fill(downloads, 3);
     sim.monitors.pointer = {10, 5};

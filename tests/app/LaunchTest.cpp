@@ -49,17 +49,17 @@ TEST_F(LaunchTest, FirstLaunchRunsSensitiveAsAnAccessoryWithItsStatusItem) {
 
 TEST_F(LaunchTest, StoredShakeModeIsAppliedOnlyWhenInRange) {
     struct Case {
-        std::int64_t stored;
+        std::optional<std::int64_t> stored;  // nothing: stored, but not a number
         ShakeMode expected;
     };
     for (Case c : {Case{0, ShakeMode::sensitive}, Case{1, ShakeMode::medium}, Case{2, ShakeMode::firm},
                    Case{3, ShakeMode::medium}, Case{5, ShakeMode::medium}, Case{-1, ShakeMode::medium},
-                   Case{INT64_MIN, ShakeMode::medium}}) {
+                   Case{INT64_MIN, ShakeMode::medium}, Case{std::nullopt, ShakeMode::medium}}) {
         SimPlatform fresh;
         fresh.store.values["shakeMode"] = c.stored;
         auto d = std::make_shared<AppDelegate>();
         d->applicationDidFinishLaunching();
-        EXPECT_EQ(d->shake->mode, c.expected) << "stored " << c.stored;
+        EXPECT_EQ(d->shake->mode, c.expected) << "stored " << ::testing::PrintToString(c.stored);
         EXPECT_EQ(fresh.store.values["shakeMode"], c.stored) << "never rewritten";
         EXPECT_EQ(fresh.store.writes, 0);
     }

@@ -71,6 +71,27 @@ TEST_F(ThumbnailLoaderTest, AsksForEveryFileAtOnceNewestFirstAndKeepsThatOrderWh
     EXPECT_EQ(receivedTags(), (std::vector<std::string>{"thumb:c.png", "thumb:b.png", "thumb:a.png"}));
 }
 
+TEST_F(ThumbnailLoaderTest, StoppedWorkStillCompletesOnceButLooksUpNoIcons) {
+    putFiles({"a.png", "b.png", "c.png"});
+    std::stop_source work;
+    FileGrabber::loadThumbnails(FileGrabber::recentFiles(3), 44, [this](std::vector<Image> images) {
+        ++completions;
+        received = std::move(images);
+    }, work.get_token());
+    ASSERT_EQ(sim.thumbnails.requests.size(), 3u);
+    for (const auto& request : sim.thumbnails.requests) EXPECT_FALSE(request.stop.stop_requested());
+
+    sim.thumbnails.answer(0, thumbnailOf(sim.thumbnails.requests[0]));  // made before the stop
+    work.request_stop();
+    for (const auto& request : sim.thumbnails.requests) EXPECT_TRUE(request.stop.stop_requested());
+    sim.thumbnails.answer(1, std::nullopt);  // what the service answers once stopped
+    sim.thumbnails.answer(2, std::nullopt);
+    sim.queue.runUntilIdle();
+    EXPECT_EQ(completions, 1);
+    EXPECT_EQ(receivedTags(), (std::vector<std::string>{"thumb:c.png", "(empty)", "(empty)"}));
+    EXPECT_EQ(sim.work.iconRequests, 0);
+}
+
 TEST_F(ThumbnailLoaderTest, FilesWithoutARepresentationGetTheirIconInTheirOwnPlace) {
     putFiles({"a.pdf", "b.png", "c.zip", "d.png"});
     load(4);

@@ -121,16 +121,16 @@ TEST_F(RecentFiles, SettingChoosesTheFolderAtEachCall) {
     sim.files.folders[desktop] = {{desktop / "from-desktop", 1.0, 1.0, true, false}};
     sim.store.values[sourceFolderKey] = 1;
     EXPECT_EQ(recent(5), (Paths{"from-desktop"}));
-    for (std::int64_t stored : {0, 2, -1, 7}) {
+    for (std::optional<std::int64_t> stored : {std::optional<std::int64_t>(0), {2}, {-1}, {7}, {std::nullopt}}) {
         sim.store.values[sourceFolderKey] = stored;
-        EXPECT_EQ(recent(5), (Paths{"from-downloads"})) << stored;
+        EXPECT_EQ(recent(5), (Paths{"from-downloads"})) << ::testing::PrintToString(stored);
         EXPECT_EQ(sim.store.values[sourceFolderKey], stored);
     }
     EXPECT_EQ(sim.store.writes, 0);  // a foreign value is never rewritten
 }
 
 struct FolderCase {
-    std::int64_t stored;
+    std::optional<std::int64_t> stored;
     bool configured;
     std::filesystem::path expected;
 };
@@ -151,6 +151,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, FolderURL,
                          ::testing::Values(FolderCase{0, true, "/data/dl"}, FolderCase{1, true, "/home/ผู้ใช้"},
                                            FolderCase{2, true, "/data/dl"}, FolderCase{-1, true, "/data/dl"},
                                            FolderCase{7, true, "/data/dl"},
+                                           FolderCase{std::nullopt, true, "/data/dl"},
                                            FolderCase{0, false, "/home/ผู้ใช้/Downloads"},
                                            FolderCase{1, false, "/home/ผู้ใช้/Desktop"},
                                            FolderCase{-1, false, "/home/ผู้ใช้/Downloads"}));
@@ -171,6 +172,7 @@ TEST(SourceFolderList, TagsNamesAndDirectories) {
     EXPECT_EQ(sourceFolderFromSetting(1), SourceFolder::desktop);
     for (std::int64_t stored : std::initializer_list<std::int64_t>{0, 2, -1, 7, INT64_MIN, INT64_MAX})
         EXPECT_EQ(sourceFolderFromSetting(stored), SourceFolder::downloads) << stored;
+    EXPECT_EQ(sourceFolderFromSetting(std::nullopt), SourceFolder::downloads) << "not a number";
 }
 
 }  // namespace

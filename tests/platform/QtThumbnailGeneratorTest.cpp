@@ -36,12 +36,13 @@ QImage twoColourPicture(int width, int height) {
     return image;
 }
 
-QByteArray encoded(const QImage& image, const char* format, bool progressive = false) {
+// For PNG the quality is the compression: 0 compresses most.
+QByteArray encoded(const QImage& image, const char* format, bool progressive = false, int quality = 90) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, format);
-    writer.setQuality(90);
+    writer.setQuality(quality);
     writer.setProgressiveScanWrite(progressive);
     EXPECT_TRUE(writer.write(image)) << format << ": " << writer.errorString().toStdString();
     return bytes;
@@ -119,6 +120,18 @@ QByteArray jpegBomb(const QByteArray& realJpeg) {
     return jpeg.left(sof + 200) + QByteArray(3000, char(0x5a));
 }
 
+// A real JPEG of a few hundred bytes whose frame header then claims 60000 × 4000 pixels: the
+// decoder would fill in every missing block, a tenth of a second and 20 MB each.
+QByteArray jpegDeclaringHugeSize() {
+    QImage small(16, 16, QImage::Format_RGB32);
+    small.fill(qRgb(200, 30, 40));
+    QByteArray jpeg = encoded(small, "jpeg");
+    const int sof = jpeg.indexOf("\xff\xc0");
+    if (sof < 0) return {};
+    jpeg[sof + 5] = char(0x0f), jpeg[sof + 6] = char(0xa0), jpeg[sof + 7] = char(0xea), jpeg[sof + 8] = char(0x60);
+    return jpeg;
+}
+
 // A 4000 × 3000 progressive JPEG of 100 KB whose last scan comes again a thousand times: each
 // copy is one more pass over every coefficient, 15 s of decoding in all without a limit.
 QByteArray jpegWithThousandsOfScans() {
@@ -179,7 +192,7 @@ protected:
                                    std::chrono::milliseconds limit = 5000ms) {
         auto answer = std::make_shared<std::promise<std::optional<Image>>>();
         auto future = answer->get_future();
-        generator->generateBestRepresentation({file, {points, points}, scale},
+        generator->generateBestRepresentation({file, {points, points}, scale, {}},
                                               [answer](std::optional<Image> image) { answer->set_value(image); });
         if (future.wait_for(limit) != std::future_status::ready) {
             ADD_FAILURE() << file << " took longer than " << limit.count() << " ms";
@@ -240,6 +253,46 @@ TEST_F(QtThumbnailGeneratorTest, PicturesAreShrunkToFitTheRequestedPixelsKeeping
         EXPECT_EQ(image->size(), c.expected);
         EXPECT_TRUE(near(colourAt(*image, 0.1, 0.5), Qt::red));
         EXPECT_TRUE(near(colourAt(*image, 0.9, 0.5), Qt::blue));
+    }
+}
+
+// Work for a request whose stop has come is skipped, even when the picture is there to decode.
+TEST_F(QtThumbnailGeneratorTest, AStoppedRequestIsAnsweredWithNothingUnread) {
+    const auto file = put("photo.jpg", encoded(twoColourPicture(400, 300), "jpeg"));
+    std::stop_source work;
+    work.request_stop();
+    std::promise<std::optional<Image>> answer;
+    generator->generateBestRepresentation({file, {44, 44}, 2, work.get_token()},
+                                          [&](std::optional<Image> image) { answer.set_value(image); });
+    auto future = answer.get_future();
+    ASSERT_EQ(future.wait_for(5s), std::future_status::ready);
+    EXPECT_FALSE(future.get());
+    EXPECT_TRUE(generate(file)) << "the same file without a stop";
+}
+
+// Flat pictures are the most compressed a real file gets: each still shows, however few bytes a
+// pixel it has.
+TEST_F(QtThumbnailGeneratorTest, FlatPicturesOfFewBytesAPixelStillShow) {
+    QImage bilevel(4000, 3000, QImage::Format_Mono);
+    bilevel.fill(1);
+    QImage white(4000, 3000, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const struct {
+        QString name;
+        QByteArray bytes;
+        QSize expected;
+    } cases[] = {
+        {"blank-scan.png", encoded(bilevel, "png", false, 0), {88, 66}},
+        {"white.png", encoded(white, "png", false, 0), {88, 66}},
+        {"white.jpg", encoded(white, "jpeg"), {88, 66}},
+        {"white-progressive.jpg", encoded(white, "jpeg", true), {88, 66}},
+        {"white.gif", gifOf(white.scaled(400, 300)), {88, 66}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + ", " + std::to_string(c.bytes.size()) + " bytes");
+        const auto image = generate(put(c.name, c.bytes));
+        ASSERT_TRUE(image);
+        EXPECT_EQ(image->size(), c.expected);
     }
 }
 
@@ -336,6 +389,7 @@ TEST_F(QtThumbnailGeneratorTest, CorruptTruncatedAndHostileFilesGiveNoImageButAn
         put("bomb.png", pngBomb()),
         put("bomb.gif", gifBomb()),
         put("bomb.jpg", jpegBomb(jpeg)),
+        put("declares-huge.jpg", jpegDeclaringHugeSize()),
         put("endless-scans.jpg", jpegWithThousandsOfScans()),
         put("missing-file.jpg", {}),
         put("too-big.jpg", jpeg),

@@ -1,5 +1,6 @@
 #include "platform/qt/FreedesktopThumbnailCache.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <QCryptographicHash>
@@ -11,13 +12,12 @@
 #include <vector>
 
 #include "platform/qt/PngTextChunks.h"
+#include "platform/qt/SmallFile.h"
 #include "platform/qt/ThumbnailDecoder.h"
 
 namespace tavi {
 namespace {
 
-// Entries are at most 256 × 256 pixels; anything far bigger is not one.
-constexpr qint64 maxEntryBytes = 4 * 1024 * 1024;
 // "normal" entries are 128 pixels wide at most, "large" ones 256.
 constexpr int normalEdge = 128;
 
@@ -79,15 +79,16 @@ QImage FreedesktopThumbnailCache::find(const std::filesystem::path& file, int ed
 
 QImage FreedesktopThumbnailCache::readEntry(const QString& entry, const std::string& uri, long long mtime,
                                             int edge) const {
-    QFile device(entry);
-    if (!device.open(QIODevice::ReadOnly) || device.size() > maxEntryBytes) return {};
-    QByteArray bytes = device.readAll();
-    const auto texts = pngTextChunks(std::string_view(bytes.constData(), bytes.size()));
+    // Entries are at most 256 × 256 pixels, under 300 KB even stored uncompressed: a small file.
+    // Anything else in the cache's place (a fifo, a link to a device) is not opened.
+    const auto bytes = readSmallRegularFile(AT_FDCWD, QFile::encodeName(entry).toStdString());
+    if (!bytes) return {};
+    const auto texts = pngTextChunks(*bytes);
     const auto uriText = texts.find("Thumb::URI");
     const auto mtimeText = texts.find("Thumb::MTime");
     if (uriText == texts.end() || uriText->second != uri) return {};
     if (mtimeText == texts.end() || parseInteger(mtimeText->second) != mtime) return {};
-    return ThumbnailDecoder::decode(std::move(bytes), {"png"}, edge);
+    return ThumbnailDecoder::decode(QByteArray::fromStdString(*bytes), {"png"}, edge);
 }
 
 }  // namespace tavi

@@ -21,6 +21,7 @@ QtThumbnailGenerator::~QtThumbnailGenerator() { pool_.waitForDone(); }
 void QtThumbnailGenerator::generateBestRepresentation(const ThumbnailRequest& request,
                                                       std::function<void(std::optional<Image>)> handler) {
     pool_.start([this, request, handler = std::move(handler)] {
+        if (request.stop.stop_requested()) return handler(std::nullopt);
         Image image = QtImageData::make(bestRepresentation(request));
         handler(image.isEmpty() ? std::nullopt : std::optional(image));
     });

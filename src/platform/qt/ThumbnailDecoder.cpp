@@ -1,14 +1,14 @@
 #include "platform/qt/ThumbnailDecoder.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <QBuffer>
 #include <QFile>
 #include <QImageReader>
+#include <limits>
 
 #include "platform/qt/JpegLayout.h"
+#include "platform/qt/SmallFile.h"
 
 namespace tavi {
 namespace {
@@ -28,10 +28,27 @@ constexpr qint64 maxDeclaredPixels = 250'000'000;
 constexpr qint64 maxProgressivePixels = 4096 * 4096;
 constexpr int maxJpegScans = 40;
 
-bool plausible(QSize declared) {
+// Pixels a file of each format can hold per byte at most, with room to spare. A decoder fills in
+// whatever a short file leaves out and still works through every declared pixel, so a header
+// alone must not buy a picture bigger than its bytes could hold:
+// - JPEG's Huffman coding spends at least one bit on every 8 × 8 block of the first component,
+//   even flat and progressive: at most 512 pixels a byte (arithmetic coding, which cameras and
+//   browsers never write, can go below).
+// - PNG's deflate shrinks at most 1032 to 1, over 8 pixels a byte at one bit a pixel: 8256; GIF's
+//   12-bit LZW codes stand for at most 4096 pixels each, about 2700 a byte.
+// - Lossless WebP codes a flat picture in no bits at all, so WebP has no such bound: the allocation
+//   limit holds it.
+qint64 maxPixelsPerByte(const QByteArray& format) {
+    if (format == "jpeg") return 1024;
+    if (format == "png" || format == "gif") return 16384;
+    return std::numeric_limits<qint32>::max();
+}
+
+bool plausible(QSize declared, const QByteArray& format, qint64 bytes) {
     if (declared.isEmpty()) return false;
+    const qint64 pixels = qint64(declared.width()) * declared.height();
     return declared.width() <= maxDeclaredEdge && declared.height() <= maxDeclaredEdge &&
-           qint64(declared.width()) * declared.height() <= maxDeclaredPixels;
+           pixels <= maxDeclaredPixels && pixels / maxPixelsPerByte(format) <= bytes;
 }
 
 bool plausibleJpeg(const QByteArray& bytes, QSize declared) {
@@ -40,16 +57,12 @@ bool plausibleJpeg(const QByteArray& bytes, QSize declared) {
     return !layout->progressive || qint64(declared.width()) * declared.height() <= maxProgressivePixels;
 }
 
-// Opens without blocking (a FIFO never stalls a worker) and only a regular file of sane size.
-bool openRegularFile(const std::filesystem::path& file, QFile& device) {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size > maxFileBytes ||
-        !device.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
+// Only a regular file of sane size: a fifo or a device never stalls a worker.
+bool openPicture(const std::filesystem::path& file, QFile& device) {
+    auto opened = openRegularFile(AT_FDCWD, file);
+    if (!opened || opened->info.st_size > maxFileBytes) return false;
+    if (!device.open(opened->descriptor.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) return false;
+    opened->descriptor.release();
     return true;
 }
 
@@ -75,7 +88,7 @@ const QList<QByteArray>& ThumbnailDecoder::photoFormats() {
 
 QImage ThumbnailDecoder::decodeFile(const std::filesystem::path& file, int edge) {
     QFile device;
-    if (!openRegularFile(file, device)) return {};
+    if (!openPicture(file, device)) return {};
     // Decoding from memory is a third faster than through the file's 4 KB reads, and the size
     // cap bounds what is held.
     return decode(device.readAll(), photoFormats(), edge);
@@ -90,7 +103,7 @@ QImage ThumbnailDecoder::decode(QByteArray bytes, const QList<QByteArray>& forma
     const QByteArray format = reader.format();
     if (!formats.contains(format)) return {};
     const QSize declared = reader.size();
-    if (!plausible(declared) || (format == "jpeg" && !plausibleJpeg(bytes, declared))) return {};
+    if (!plausible(declared, format, bytes.size()) || (format == "jpeg" && !plausibleJpeg(bytes, declared))) return {};
     if (declared.width() > edge || declared.height() > edge)
         reader.setScaledSize(declared.scaled(edge, edge, Qt::KeepAspectRatio).expandedTo({1, 1}));
     reader.setAutoTransform(true);

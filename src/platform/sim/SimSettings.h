@@ -8,7 +8,7 @@ namespace tavi {
 
 class SimSettings : public Settings {
 public:
-    std::int64_t integer(const std::string& key) const override {
+    std::optional<std::int64_t> integer(const std::string& key) const override {
         auto it = values.find(key);
         return it == values.end() ? 0 : it->second;
     }
@@ -17,7 +17,8 @@ public:
         ++writes;
     }
 
-    std::map<std::string, std::int64_t> values;
+    // A key holding nothing stands for a stored value that is not an integer.
+    std::map<std::string, std::optional<std::int64_t>> values;
     int writes = 0;
 };
 
