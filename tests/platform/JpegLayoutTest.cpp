@@ -1,26 +1,34 @@
 #include <gtest/gtest.h>
 
-#include <QBuffer>
-#include <QImage>
-#include <QImageWriter>
+#include <turbojpeg.h>
+
 #include <string>
+#include <vector>
 
 #include "platform/qt/JpegLayout.h"
 
 namespace tavi {
 namespace {
 
+// A 64 × 48 colour JPEG from libjpeg-turbo, the encoder behind most JPEGs written on Linux.
 std::string jpegOf(bool progressive) {
-    QImage image(64, 48, QImage::Format_RGB32);
-    for (int y = 0; y < image.height(); ++y)
-        for (int x = 0; x < image.width(); ++x) image.setPixel(x, y, qRgb(x * 4, y * 5, (x ^ y) * 4));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(progressive);
-    EXPECT_TRUE(writer.write(image));
-    return bytes.toStdString();
+    constexpr int width = 64;
+    constexpr int height = 48;
+    std::vector<unsigned char> pixels;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            pixels.insert(pixels.end(), {static_cast<unsigned char>(x * 4), static_cast<unsigned char>(y * 5),
+                                         static_cast<unsigned char>((x ^ y) * 4)});
+    tjhandle encoder = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    const int status = tjCompress2(encoder, pixels.data(), width, 0, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 75,
+                                   progressive ? TJFLAG_PROGRESSIVE : 0);
+    tjDestroy(encoder);
+    EXPECT_EQ(status, 0);
+    std::string bytes(reinterpret_cast<const char*>(jpeg), status == 0 ? size : 0);
+    tjFree(jpeg);
+    return bytes;
 }
 
 // The progressive JPEG with its last scan repeated: each copy is another pass for the decoder.
