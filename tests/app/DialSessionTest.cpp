@@ -6,7 +6,7 @@
 #include "files/FileURL.h"
 #include "platform/KeyCode.h"
 #include "platform/sim/SimImage.h"
-#include "app/AppFixture.h"
+#include "support/AppFixture.h"
 
 namespace tavi {
 namespace {

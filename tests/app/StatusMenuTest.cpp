@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MenuHeaderView.h"
-#include "app/AppFixture.h"
+#include "support/AppFixture.h"
 
 namespace tavi {
 namespace {

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dial/DialFixture.h"
 #include "dial/OvershootEase.h"
 #include "platform/sim/SimImage.h"
+#include "support/DialFixture.h"
 
 namespace tavi {
 namespace {

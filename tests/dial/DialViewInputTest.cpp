@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "dial/DialFixture.h"
 #include "platform/KeyCode.h"
+#include "support/DialFixture.h"
 
 namespace tavi {
 namespace {

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "dial/OvershootEase.h"
-#include "dial/DialFixture.h"
+#include "support/DialFixture.h"
 
 namespace tavi {
 namespace {

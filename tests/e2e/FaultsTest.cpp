@@ -15,7 +15,7 @@
 #include <QFile>
 #include <map>
 
-#include "e2e/DialUserTest.h"
+#include "support/DialUserTest.h"
 
 #include <X11/keysym.h>
 

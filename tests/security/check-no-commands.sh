@@ -15,24 +15,24 @@ source=${2:?usage: check-no-commands.sh BUILD_DIR SOURCE_DIR}
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
-mapfile -t objects < <(find "$build/src/CMakeFiles" -name '*.o' \
-  \( -path '*/tavi_core.dir/*' -o -path '*/tavi_desktop.dir/*' -o -path '*/tavi.dir/*' \))
+mapfile -t objects < <(find "$build/src" -name '*.o' \
+  \( -path '*/tavi_core.dir/*' -o -path '*/tavi_linux.dir/*' -o -path '*/tavi_pulse.dir/*' -o -path '*/tavi_qt.dir/*' -o -path '*/tavi_x11.dir/*' -o -path '*/tavi_desktop.dir/*' -o -path '*/tavi.dir/*' \))
 [ ${#objects[@]} -gt 20 ] || { echo "FAIL: the agent's objects are missing under $build/src" >&2; exit 1; }
 
 commands='^(system|popen|execl|execle|execlp|execv|execve|execvp|execvpe|fexecve|posix_spawnp?|fork|vfork|clone|wordexp)(@.*)?$'
 formatters='^(printf|fprintf|dprintf|sprintf|snprintf|vprintf|vfprintf|vsprintf|vsnprintf|asprintf|vasprintf|syslog|vsyslog|__printf_chk|__fprintf_chk|__sprintf_chk|__snprintf_chk|__syslog_chk)(@.*)?$'
 for object in "${objects[@]}"; do
-  name=${object#"$build"/src/CMakeFiles/}
+  name=${object#"$build"/src/}
   undefined=$(nm --undefined-only --format=posix "$object" | cut -d' ' -f1)
   demangled=$(c++filt <<<"$undefined")
   grep -Eq "$commands" <<<"$undefined" && fail "$name starts programs: $(grep -E "$commands" <<<"$undefined" | tr '\n' ' ')"
   grep -Eq "$formatters" <<<"$undefined" && fail "$name formats text: $(grep -E "$formatters" <<<"$undefined" | tr '\n' ' ')"
   grep -q '^QProcess::startCommand' <<<"$demangled" && fail "$name starts a command line"
-  if grep -Eq '^(QProcess::|QDesktopServices::openUrl)' <<<"$demangled" && [[ $name != */QtWorkspace.cpp.o ]]; then
+  if grep -Eq '^(QProcess::|QDesktopServices::openUrl)' <<<"$demangled" && [[ $name != */X11Workspace.cpp.o ]]; then
     fail "$name starts programs or opens URLs outside the workspace service"
   fi
 done
-workspace="$source/src/platform/qt/QtWorkspace.cpp"
+workspace="$source/src/platform/x11/X11Workspace.cpp"
 grep -Eq '"(/bin/)?(ba|da|z)?sh"|"-c"' "$workspace" && fail "the workspace service starts a shell"
 
 # Every address the agent opens is fixed in the source.

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qt/PngTextChunks.h"
+#include "platform/linux/formats/PngTextChunks.h"
 #include "platform/qt/ThumbnailDecoder.h"
 
 namespace tavi {

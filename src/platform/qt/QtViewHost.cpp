@@ -4,7 +4,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/qt/QtKeyEvents.h"
+#include "platform/qt/QtKeyTranslation.h"
 #include "platform/qt/QtPainterCanvas.h"
 
 namespace tavi {

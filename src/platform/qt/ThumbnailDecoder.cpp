@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QImageReader>
 
-#include "platform/qt/JpegLayout.h"
+#include "platform/linux/formats/JpegLayout.h"
 
 namespace tavi {
 namespace {

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "platform/Workspace.h"
+#include "platform/qt/QtFileIcons.h"
+
+namespace tavi {
+
+// The other applications as the window manager sees them (EWMH): an application is the window
+// that was active, remembered by its id. URLs open through the desktop's handlers.
+class X11Workspace : public Workspace {
+public:
+    std::optional<ApplicationHandle> frontmostApplication() override;
+    void activate(const ApplicationHandle& application) override;
+    Image iconForFile(const std::filesystem::path& file) override;
+    void openURL(const std::string& url) override;
+
+private:
+    QtFileIcons icons_;
+};
+
+}  // namespace tavi
