@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "platform/Panel.h"
+#include "platform/Windowing.h"
 
 namespace tavi {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/Drawing.h"
 
 namespace tavi {
 

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
-#include "platform/StandardDirectory.h"
 
 namespace tavi {
 

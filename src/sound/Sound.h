@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/AudioBuffer.h"
-#include "platform/AudioEngine.h"
+#include "platform/Audio.h"
 
 namespace tavi {
 

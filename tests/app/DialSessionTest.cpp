@@ -4,7 +4,7 @@
 
 #include "dial/DialView.h"
 #include "files/FileURL.h"
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "platform/sim/SimImage.h"
 #include "support/AppFixture.h"
 

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "support/DialFixture.h"
 
 namespace tavi {

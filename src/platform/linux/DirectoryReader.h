@@ -10,7 +10,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/DirectoryEntry.h"
+#include "platform/Files.h"
 
 namespace tavi {
 

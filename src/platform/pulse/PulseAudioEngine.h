@@ -3,7 +3,7 @@
 #include <chrono>
 #include <memory>
 
-#include "platform/AudioEngine.h"
+#include "platform/Audio.h"
 
 struct pa_threaded_mainloop;
 struct pa_context;

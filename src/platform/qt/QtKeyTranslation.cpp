@@ -1,6 +1,6 @@
 #include "platform/qt/QtKeyTranslation.h"
 
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 
 namespace tavi {
 

@@ -2,7 +2,7 @@
 
 #include <QKeyEvent>
 
-#include "platform/Event.h"
+#include "platform/Events.h"
 
 namespace tavi {
 

@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "platform/Drawing.h"
 
 class QPainter;
 class QPointF;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Pasteboard.h"
+#include "platform/DesktopServices.h"
 
 namespace tavi {
 

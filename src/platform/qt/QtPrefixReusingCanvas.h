@@ -7,7 +7,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "platform/Drawing.h"
 #include "platform/qt/QtPainterCanvas.h"
 
 class QPainter;

@@ -3,8 +3,7 @@
 #include <QPointF>
 #include <QRectF>
 
-#include "platform/Point.h"
-#include "platform/Rect.h"
+#include "platform/Geometry.h"
 
 namespace tavi {
 

@@ -5,7 +5,7 @@
 #include <variant>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "platform/Drawing.h"
 
 namespace tavi {
 

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/EventMonitors.h"
+#include "platform/Events.h"
 
 namespace tavi {
 

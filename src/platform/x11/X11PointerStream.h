@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Point.h"
+#include "platform/Geometry.h"
 
 class QSocketNotifier;
 struct _XDisplay;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Workspace.h"
+#include "platform/DesktopServices.h"
 #include "platform/qt/QtFileIcons.h"
 
 namespace tavi {

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QWidget>
 
-#include "platform/PanelOptions.h"
+#include "platform/Windowing.h"
 #include "platform/qt/QtWindowing.h"
 #include "platform/x11/X11Windows.h"
 #include "support/DesktopTest.h"

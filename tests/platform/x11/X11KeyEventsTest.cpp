@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "platform/x11/X11KeyEvents.h"
 #include "support/ExternalCommand.h"
 #include "support/KeyboardState.h"

@@ -1,9 +1,21 @@
 #pragma once
 
-#include "platform/Point.h"
-#include "platform/Size.h"
+// Points, sizes and rectangles: origin at the bottom left, y up, in points.
 
 namespace tavi {
+
+// Points, origin at the bottom left, y up (global screen and view coordinates alike).
+struct Point {
+    double x = 0;
+    double y = 0;
+    friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Size {
+    double width = 0;
+    double height = 0;
+    friend bool operator==(const Size&, const Size&) = default;
+};
 
 // A rectangle by its bottom-left origin and size.
 struct Rect {

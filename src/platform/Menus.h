@@ -4,8 +4,12 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/View.h"
+#include "platform/Drawing.h"
+#include "platform/Windowing.h"
+
+// The status item in the tray and its menus.
 
 namespace tavi {
 
@@ -48,6 +52,38 @@ private:
     friend class Menu;
     ControlState state_ = ControlState::Off;
     Menu* menu_ = nullptr;
+};
+
+// A menu model: its items in order and the delegate call that precedes every opening.
+class Menu {
+public:
+    void addItem(std::shared_ptr<MenuItem> item) {
+        item->menu_ = this;
+        items_.push_back(std::move(item));
+    }
+    const std::vector<std::shared_ptr<MenuItem>>& items() const { return items_; }
+
+    std::function<void()> willOpen;
+
+private:
+    std::vector<std::shared_ptr<MenuItem>> items_;
+};
+
+// The agent's item in the desktop's status area (the tray).
+class StatusItem {
+public:
+    virtual ~StatusItem() = default;
+    // Without a button the title and tool tip cannot be shown; the menu still can.
+    virtual bool hasButton() const = 0;
+    virtual void setTitle(const std::string& title, const Font& font) = 0;
+    virtual void setToolTip(const std::string& toolTip) = 0;
+    virtual void setMenu(std::shared_ptr<Menu> menu) = 0;
+};
+
+class StatusBar {
+public:
+    virtual ~StatusBar() = default;
+    virtual std::unique_ptr<StatusItem> createStatusItem() = 0;
 };
 
 }  // namespace tavi

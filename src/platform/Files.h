@@ -1,0 +1,58 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "platform/Drawing.h"
+#include "platform/Geometry.h"
+#include "platform/MainQueue.h"
+
+// Read-only file services and file thumbnails.
+
+namespace tavi {
+
+enum class StandardDirectory { Downloads, Desktop };
+
+// Wall-clock seconds since the Unix epoch, as file dates are kept.
+using FileDate = double;
+
+// One entry of a directory listing with its prefetched resource values; each may be absent.
+struct DirectoryEntry {
+    std::filesystem::path path;
+    std::optional<FileDate> addedToDirectoryDate;
+    std::optional<FileDate> contentModificationDate;
+    std::optional<bool> isRegularFile;
+    std::optional<bool> isHidden;
+};
+
+// Read-only file services: where the user's folders are, and what a folder holds.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The user's configured folders of that kind, best first; empty when none is configured.
+    virtual std::vector<std::filesystem::path> standardDirectories(StandardDirectory which) const = 0;
+    virtual std::filesystem::path homeDirectory() const = 0;
+    // The immediate entries of `folder`, skipping hidden ones, with their resource values;
+    // nothing when the folder cannot be listed.
+    virtual std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& folder) const = 0;
+};
+
+// Asks for the best representation of a file at `size` points and `scale` pixels per point.
+struct ThumbnailRequest {
+    std::filesystem::path file;
+    Size size;
+    double scale = 2.0;
+};
+
+class ThumbnailGenerator {
+public:
+    virtual ~ThumbnailGenerator() = default;
+    // Calls `handler` once, on a worker thread, with the best image or nothing.
+    virtual void generateBestRepresentation(const ThumbnailRequest& request,
+                                            std::function<void(std::optional<Image>)> handler) = 0;
+};
+
+}  // namespace tavi
