@@ -8,21 +8,25 @@
 #    and asks xdg-mime for a scheme's handler: QProcess with an argument list, never a command
 #    line (startCommand) and never a shell;
 #  - every address handed to it (openURL) is a string literal written in the source.
-# Usage: check-no-commands.sh BUILD_DIR SOURCE_DIR
+# Usage: check-no-commands.sh SOURCE_DIR OBJECT...   (CMake hands over the agent's objects: an
+# argument may hold several, separated by ';')
 set -euo pipefail
-build=${1:?usage: check-no-commands.sh BUILD_DIR SOURCE_DIR}
-source=${2:?usage: check-no-commands.sh BUILD_DIR SOURCE_DIR}
+source=${1:?usage: check-no-commands.sh SOURCE_DIR OBJECT...}
+shift
 status=0
 fail() { echo "FAIL: $*" >&2; status=1; }
 
-mapfile -t objects < <(find "$build/src" -name '*.o' \
-  \( -path '*/tavi_core.dir/*' -o -path '*/tavi_linux.dir/*' -o -path '*/tavi_pulse.dir/*' -o -path '*/tavi_qt.dir/*' -o -path '*/tavi_x11.dir/*' -o -path '*/tavi_desktop.dir/*' -o -path '*/tavi.dir/*' \))
-[ ${#objects[@]} -gt 20 ] || { echo "FAIL: the agent's objects are missing under $build/src" >&2; exit 1; }
+objects=()
+for argument in "$@"; do
+  IFS=';' read -ra listed <<<"$argument"
+  objects+=("${listed[@]}")
+done
+[ ${#objects[@]} -gt 20 ] || { echo "FAIL: the agent's objects are missing (${#objects[@]} given)" >&2; exit 1; }
 
 commands='^(system|popen|execl|execle|execlp|execv|execve|execvp|execvpe|fexecve|posix_spawnp?|fork|vfork|clone|wordexp)(@.*)?$'
 formatters='^(printf|fprintf|dprintf|sprintf|snprintf|vprintf|vfprintf|vsprintf|vsnprintf|asprintf|vasprintf|syslog|vsyslog|__printf_chk|__fprintf_chk|__sprintf_chk|__snprintf_chk|__syslog_chk)(@.*)?$'
 for object in "${objects[@]}"; do
-  name=${object#"$build"/src/}
+  name=${object##*/CMakeFiles/}
   undefined=$(nm --undefined-only --format=posix "$object" | cut -d' ' -f1)
   demangled=$(c++filt <<<"$undefined")
   grep -Eq "$commands" <<<"$undefined" && fail "$name starts programs: $(grep -E "$commands" <<<"$undefined" | tr '\n' ' ')"
