@@ -91,8 +91,8 @@ public:
     virtual bool isProcessTrusted(bool prompt) = 0;
 };
 
-enum class HapticPattern { Generic = 0, Alignment = 1, LevelChange = 2 };
-enum class HapticTime { Default = 0, Now = 1, DrawCompleted = 2 };
+enum class HapticPattern { Alignment = 1, LevelChange = 2 };
+enum class HapticTime { Now = 1 };
 
 // Haptic taps; a performer without hardware does nothing.
 class Haptics {

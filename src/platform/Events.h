@@ -33,7 +33,7 @@ inline constexpr std::uint64_t KeyDown = 1u << 10;
 }  // namespace EventMask
 
 // An input event. `location` is in the receiving view's coordinates for view events and in
-// global screen coordinates for monitors; key events carry the core's key code (KeyCode.h).
+// global screen coordinates for monitors; key events carry the core's key code (KeyCode).
 struct Event {
     EventType type = EventType::MouseMoved;
     Point location;

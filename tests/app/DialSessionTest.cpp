@@ -65,8 +65,8 @@ TEST_F(DialSession, ThreeFilesOfferThreePositionsAndAskForThreeThumbnails) {
     EXPECT_EQ(panel->content.get(), app->dial.get());
     EXPECT_EQ(panel->firstResponder, app->dial.get());
     EXPECT_TRUE(panel->options.canBecomeKey);
-    EXPECT_FALSE(panel->options.canBecomeMain);
-    EXPECT_EQ(panel->options.level, 101);
+    EXPECT_TRUE(panel->options.floating);
+    EXPECT_FALSE(panel->options.opaque);
     EXPECT_TRUE(app->shake->paused);
     EXPECT_EQ(app->target, editor);
     EXPECT_EQ(sim.app.calls.back(), "activate");

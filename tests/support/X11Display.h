@@ -95,7 +95,7 @@ public:
 
     // Whether the server holds the key of `symbol` down, whoever pressed it.
     bool isKeyDown(KeySym symbol) const {
-        const KeyCode code = XKeysymToKeycode(display_, symbol);
+        const ::KeyCode code = XKeysymToKeycode(display_, symbol);
         char keys[32] = {};
         XQueryKeymap(display_, keys);
         return code && (keys[code / 8] & (1 << (code % 8)));

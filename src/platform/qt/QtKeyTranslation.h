@@ -6,7 +6,7 @@
 
 namespace tavi {
 
-// A Qt key press in the core's terms: its virtual key code (KeyCode.h) and its text.
+// A Qt key press in the core's terms: its virtual key code (KeyCode) and its text.
 Event coreKeyEvent(const QKeyEvent& event);
 
 }  // namespace tavi
