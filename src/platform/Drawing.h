@@ -4,6 +4,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <variant>
 
 #include "platform/Geometry.h"
 
@@ -119,6 +121,92 @@ public:
     // The appearance's text colours.
     virtual Color labelColor() const = 0;
     virtual Color secondaryLabelColor() const = 0;
+};
+
+// A canvas that turns every drawing call into a value and hands it to `record`: the base of the
+// canvases that keep what they are asked to draw (the simulated platform's recorder, the
+// desktop's prefix-reusing canvas). Fonts, measuring and colours stay with the subclass.
+class OperationCanvas : public Canvas {
+public:
+    struct SaveState {
+        friend bool operator==(const SaveState&, const SaveState&) = default;
+    };
+    struct RestoreState {
+        friend bool operator==(const RestoreState&, const RestoreState&) = default;
+    };
+    struct Clip {
+        Path path;
+        friend bool operator==(const Clip&, const Clip&) = default;
+    };
+    struct Fill {
+        Path path;
+        Color color;
+        friend bool operator==(const Fill&, const Fill&) = default;
+    };
+    struct Stroke {
+        Path path;
+        Color color;
+        double lineWidth;
+        friend bool operator==(const Stroke&, const Stroke&) = default;
+    };
+    struct Gradient {
+        Rect rect;
+        Color from;
+        Color to;
+        double angleDegrees;
+        friend bool operator==(const Gradient&, const Gradient&) = default;
+    };
+    struct Text {
+        std::string text;
+        TextStyle style;
+        Point origin;
+        friend bool operator==(const Text&, const Text&) = default;
+    };
+    struct ImageDraw {
+        Image image;
+        Rect rect;
+        double fraction;
+        friend bool operator==(const ImageDraw&, const ImageDraw&) = default;
+    };
+    using Operation = std::variant<SaveState, RestoreState, Clip, Fill, Stroke, Gradient, Text, ImageDraw>;
+
+    // Makes the call that `operation` stands for on `canvas`.
+    static void replay(const Operation& operation, Canvas& canvas) {
+        std::visit(
+            [&canvas](const auto& op) {
+                using Op = std::decay_t<decltype(op)>;
+                if constexpr (std::is_same_v<Op, SaveState>) canvas.saveState();
+                if constexpr (std::is_same_v<Op, RestoreState>) canvas.restoreState();
+                if constexpr (std::is_same_v<Op, Clip>) canvas.clip(op.path);
+                if constexpr (std::is_same_v<Op, Fill>) canvas.fill(op.path, op.color);
+                if constexpr (std::is_same_v<Op, Stroke>) canvas.stroke(op.path, op.color, op.lineWidth);
+                if constexpr (std::is_same_v<Op, Gradient>)
+                    canvas.drawLinearGradient(op.rect, op.from, op.to, op.angleDegrees);
+                if constexpr (std::is_same_v<Op, Text>) canvas.drawText(op.text, op.style, op.origin);
+                if constexpr (std::is_same_v<Op, ImageDraw>) canvas.drawImage(op.image, op.rect, op.fraction);
+            },
+            operation);
+    }
+
+    void saveState() override { record(SaveState{}); }
+    void restoreState() override { record(RestoreState{}); }
+    void clip(const Path& path) override { record(Clip{path}); }
+    void fill(const Path& path, const Color& color) override { record(Fill{path, color}); }
+    void stroke(const Path& path, const Color& color, double lineWidth) override {
+        record(Stroke{path, color, lineWidth});
+    }
+    void drawLinearGradient(const Rect& rect, const Color& from, const Color& to, double angleDegrees) override {
+        record(Gradient{rect, from, to, angleDegrees});
+    }
+    void drawText(const std::string& text, const TextStyle& style, Point origin) override {
+        record(Text{text, style, origin});
+    }
+    void drawImage(const Image& image, const Rect& rect, double fraction) override {
+        record(ImageDraw{image, rect, fraction});
+    }
+
+protected:
+    virtual void record(Operation operation) = 0;
 };
 
 }  // namespace tavi
