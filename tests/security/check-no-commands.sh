@@ -4,10 +4,10 @@
 # (what the code really calls, whatever the spelling in the source), plus the one opener:
 #  - no object of the agent calls system, popen, the exec family, posix_spawn, fork or wordexp,
 #    nor a printf-style or syslog formatter;
-#  - programs are started by the workspace service alone, which opens URLs (QDesktopServices)
-#    and asks xdg-mime for a scheme's handler: QProcess with an argument list, never a command
-#    line (startCommand) and never a shell;
-#  - every address handed to it (openURL) is a string literal written in the source.
+#  - programs are started by the URL opener alone, which opens URLs (QDesktopServices) and asks
+#    xdg-mime for a scheme's handler: QProcess with an argument list, never a command line
+#    (startCommand) and never a shell;
+#  - every address handed to the workspace service's openURL is a string literal in the source.
 # Usage: check-no-commands.sh SOURCE_DIR OBJECT...   (CMake hands over the agent's objects: an
 # argument may hold several, separated by ';')
 set -euo pipefail
@@ -32,12 +32,12 @@ for object in "${objects[@]}"; do
   grep -Eq "$commands" <<<"$undefined" && fail "$name starts programs: $(grep -E "$commands" <<<"$undefined" | tr '\n' ' ')"
   grep -Eq "$formatters" <<<"$undefined" && fail "$name formats text: $(grep -E "$formatters" <<<"$undefined" | tr '\n' ' ')"
   grep -q '^QProcess::startCommand' <<<"$demangled" && fail "$name starts a command line"
-  if grep -Eq '^(QProcess::|QDesktopServices::openUrl)' <<<"$demangled" && [[ $name != */X11Workspace.cpp.o ]]; then
-    fail "$name starts programs or opens URLs outside the workspace service"
+  if grep -Eq '^(QProcess::|QDesktopServices::openUrl)' <<<"$demangled" && [[ $name != */QtUrlOpener.cpp.o ]]; then
+    fail "$name starts programs or opens URLs outside the URL opener"
   fi
 done
-workspace="$source/src/platform/x11/X11Workspace.cpp"
-grep -Eq '"(/bin/)?(ba|da|z)?sh"|"-c"' "$workspace" && fail "the workspace service starts a shell"
+opener="$source/src/platform/qt/QtUrlOpener.cpp"
+grep -Eq '"(/bin/)?(ba|da|z)?sh"|"-c"' "$opener" && fail "the URL opener starts a shell"
 
 # Every address the agent opens is fixed in the source.
 while IFS= read -r call; do

@@ -6,7 +6,7 @@
 namespace tavi {
 
 // The other applications as the window manager sees them (EWMH): an application is the window
-// that was active, remembered by its id. URLs open through the desktop's handlers.
+// that was active, remembered by its id. URLs open through the desktop's handlers (QtUrlOpener).
 class X11Workspace : public Workspace {
 public:
     std::optional<ApplicationHandle> frontmostApplication() override;
