@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/qt/QtMainThread.h"
+
 namespace tavi::QtScreenCoordinates {
 namespace {
 
@@ -15,6 +17,7 @@ struct Desktop {
 };
 
 Desktop& desktop() {
+    assertMainThread();
     static Desktop cached;
     return cached;
 }
