@@ -49,22 +49,26 @@ bool isFirstAgentOnDisplay() {
 
 }  // namespace
 
+// The services that depend on the kind of session. Qt runs on xcb (see makeApplication), so
+// they are X11's: the RECORD stream, XTest and EWMH. A Wayland session's would be picked here.
+DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
+    return {std::make_unique<X11Workspace>(), std::make_unique<X11KeyEvents>(), std::make_unique<X11EventMonitors>(),
+            std::make_unique<X11Accessibility>()};
+}
+
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)
     : qapp_(makeApplication(argc, argv)),
+      session_(sessionServices()),
       application_(std::make_unique<QtApplication>()),
       mainQueue_(std::make_unique<QtMainQueue>()),
       settings_(std::make_unique<QtSettings>()),
       fileSystem_(std::make_unique<LinuxFileSystem>()),
-      workspace_(std::make_unique<X11Workspace>()),
       pasteboard_(std::make_unique<QtPasteboard>()),
-      keyEvents_(std::make_unique<X11KeyEvents>()),
-      eventMonitors_(std::make_unique<X11EventMonitors>()),
       haptics_(std::make_unique<LinuxHaptics>()),
       audio_(std::make_unique<PulseAudio>()),
       thumbnails_(std::make_unique<QtThumbnailGenerator>()),
       screen_(std::make_unique<QtScreen>()),
       alerts_(std::make_unique<QtAlerts>()),
-      accessibility_(std::make_unique<X11Accessibility>()),
       statusBar_(std::make_unique<QtStatusBar>()),
       windowing_(std::make_unique<QtWindowing>()) {
     installPlatform(this);

@@ -9,8 +9,9 @@ class QApplication;
 
 namespace tavi {
 
-// The Linux desktop: makes the Qt application (on its X11 platform), builds every service and
-// installs itself as the process's platform.
+// The Linux desktop's composition root: makes the Qt application, picks the backend of each
+// service (Qt, the session's own, PulseAudio, Linux) and installs itself as the process's
+// platform.
 class DesktopPlatform : public Platform {
 public:
     DesktopPlatform(int& argc, char** argv);
@@ -23,35 +24,40 @@ public:
     MainQueue& mainQueue() override { return *mainQueue_; }
     Settings& settings() override { return *settings_; }
     FileSystem& fileSystem() override { return *fileSystem_; }
-    Workspace& workspace() override { return *workspace_; }
+    Workspace& workspace() override { return *session_.workspace; }
     Pasteboard& pasteboard() override { return *pasteboard_; }
-    KeyEvents& keyEvents() override { return *keyEvents_; }
-    EventMonitors& eventMonitors() override { return *eventMonitors_; }
+    KeyEvents& keyEvents() override { return *session_.keyEvents; }
+    EventMonitors& eventMonitors() override { return *session_.eventMonitors; }
     Haptics& haptics() override { return *haptics_; }
     Audio& audio() override { return *audio_; }
     ThumbnailGenerator& thumbnailGenerator() override { return *thumbnails_; }
     Screen& screen() override { return *screen_; }
     Alerts& alerts() override { return *alerts_; }
-    Accessibility& accessibility() override { return *accessibility_; }
+    Accessibility& accessibility() override { return *session_.accessibility; }
     StatusBar& statusBar() override { return *statusBar_; }
     Windowing& windowing() override { return *windowing_; }
 
 private:
+    struct SessionServices {
+        std::unique_ptr<Workspace> workspace;
+        std::unique_ptr<KeyEvents> keyEvents;
+        std::unique_ptr<EventMonitors> eventMonitors;
+        std::unique_ptr<Accessibility> accessibility;
+    };
+    static SessionServices sessionServices();
+
     std::unique_ptr<QApplication> qapp_;
+    SessionServices session_;
     std::unique_ptr<Application> application_;
     std::unique_ptr<MainQueue> mainQueue_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<FileSystem> fileSystem_;
-    std::unique_ptr<Workspace> workspace_;
     std::unique_ptr<Pasteboard> pasteboard_;
-    std::unique_ptr<KeyEvents> keyEvents_;
-    std::unique_ptr<EventMonitors> eventMonitors_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<ThumbnailGenerator> thumbnails_;
     std::unique_ptr<Screen> screen_;
     std::unique_ptr<Alerts> alerts_;
-    std::unique_ptr<Accessibility> accessibility_;
     std::unique_ptr<StatusBar> statusBar_;
     std::unique_ptr<Windowing> windowing_;
 };
