@@ -6,8 +6,8 @@
 
 namespace tavi {
 
-// The borderless overlay that hosts the dial: floats above everything, on every workspace,
-// outside the window cycle, and takes key focus so digits and Escape reach the dial.
+// The borderless, see-through overlay that hosts the dial: it floats above other windows and
+// takes key focus so digits and Escape reach the dial.
 class DialPanel : public Panel {
 public:
     explicit DialPanel(Rect contentRect);

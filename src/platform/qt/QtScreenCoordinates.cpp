@@ -68,6 +68,14 @@ QRectF toQt(const Rect& core) {
     return {core.x, desktopBottom() - (core.y + core.height), core.width, core.height};
 }
 
+Point toView(QPointF widgetPoint, double height) { return {widgetPoint.x(), height - widgetPoint.y()}; }
+
+QPointF fromView(Point viewPoint, double height) { return {viewPoint.x, height - viewPoint.y}; }
+
+QRectF fromView(const Rect& viewRect, double height) {
+    return {viewRect.x, height - viewRect.y - viewRect.height, viewRect.width, viewRect.height};
+}
+
 double pixelRatio() { return currentDesktop().ratio; }
 
 }  // namespace tavi::QtScreenCoordinates
