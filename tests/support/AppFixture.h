@@ -9,11 +9,11 @@
 #include "app/AppDelegate.h"
 #include "platform/sim/SimPlatform.h"
 #include "sound/Sound.h"
+#include "support/SoundsPlayed.h"
 
 namespace tavi {
 
-// A launched agent on the simulated platform, with helpers to fill its folders and to read
-// back what it played.
+// A launched agent on the simulated platform, with helpers to fill its folders.
 class AppFixture : public ::testing::Test {
 protected:
     inline static const std::filesystem::path downloads = "/home/me/Downloads";
@@ -31,14 +31,6 @@ protected:
         }
     }
 
-    // The sounds played so far, by name.
-    std::vector<std::string> played() const {
-        std::vector<std::string> names;
-        for (const auto& scheduled : sim.sound.scheduled)
-            for (const auto& [name, buffer] : Sound::shared().buffers())
-                if (buffer == scheduled.buffer) names.push_back(name);
-        return names;
-    }
 
     SimStatusItem& statusItem() { return *sim.bar.item; }
 

@@ -13,6 +13,7 @@
 #include "platform/sim/SimPanel.h"
 #include "platform/sim/SimPlatform.h"
 #include "sound/Sound.h"
+#include "support/SoundsPlayed.h"
 
 namespace tavi {
 
@@ -50,16 +51,6 @@ protected:
         view->keyDown({EventType::KeyDown, {}, keyCode, characters});
     }
 
-    // The names of the sounds played so far, in order.
-    std::vector<std::string> sounds() const {
-        std::vector<std::string> names;
-        for (const auto& entry : sim.sound.scheduled) {
-            for (const auto& [name, buffer] : Sound::shared().buffers()) {
-                if (buffer == entry.buffer) names.push_back(name);
-            }
-        }
-        return names;
-    }
     void forgetFeedback() {
         sim.sound.scheduled.clear();
         sim.haptic.performed.clear();

@@ -15,6 +15,7 @@
 #include "files/FileGrabber.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/sim/SimPlatform.h"
+#include "support/CaseNames.h"
 #include "support/ScratchFolder.h"
 #include "support/Unprivileged.h"
 
@@ -374,7 +375,8 @@ INSTANTIATE_TEST_SUITE_P(
                               {"Downloads"}, {"Desktop"}},
         StandardDirectoryCase{"desktop is home, downloads elsewhere",
                               "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME/ดาวน์โหลด\"\n", {"ดาวน์โหลด"}, {""}},
-        StandardDirectoryCase{"only downloads", "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", {"dl"}, {}}));
+        StandardDirectoryCase{"only downloads", "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", {"dl"}, {}}),
+    test::NamedAfterWhat());
 
 TEST(LinuxStandardDirectoriesConfig, DefaultsToTheConfigFolderUnderHomeAndIgnoresARelativeOne) {
     ScratchFolder home;

@@ -2,6 +2,7 @@
 
 #include "platform/linux/HiddenList.h"
 #include "platform/linux/UserDirs.h"
+#include "support/CaseNames.h"
 
 namespace tavi {
 namespace {
@@ -50,7 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
         UserDirsCase{"commented out", "#XDG_DOWNLOAD_DIR=\"/dl\"", std::nullopt},
         UserDirsCase{"longer key", "XDG_DOWNLOAD_DIRS=\"/dl\"", std::nullopt},
         UserDirsCase{"other keys only", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\n", std::nullopt},
-        UserDirsCase{"empty", "", std::nullopt}));
+        UserDirsCase{"empty", "", std::nullopt}),
+    test::NamedAfterWhat());
 
 TEST(UserDirsParsing, ReadsEachKeyOnItsOwn) {
     EXPECT_EQ(userDirectory(written, "XDG_DESKTOP_DIR", "/home/me"), "/home/me/Desktop");
