@@ -93,6 +93,16 @@ struct StoredSettings {
     ShakeMode runningMode;
     std::vector<ControlState> sourceChecks;
     std::vector<ControlState> modeChecks;
+    friend void PrintTo(const StoredSettings& c, std::ostream* out) {
+        const auto stored = [out](const char* key, const std::optional<std::int64_t>& value) {
+            *out << key << ' ';
+            if (value) *out << *value;
+            else *out << "absent";
+        };
+        stored("shakeMode", c.shakeMode);
+        *out << ", ";
+        stored("sourceFolder", c.sourceFolder);
+    }
 };
 
 class StatusMenuAtLaunch : public StatusMenu, public ::testing::WithParamInterface<StoredSettings> {};

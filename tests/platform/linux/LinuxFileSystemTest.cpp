@@ -347,6 +347,7 @@ struct StandardDirectoryCase {
     std::optional<std::string> userDirs;  // nothing: no user-dirs.dirs file
     std::vector<std::string> downloads;   // relative to the home folder
     std::vector<std::string> desktop;
+    friend void PrintTo(const StandardDirectoryCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class LinuxStandardDirectories : public ::testing::TestWithParam<StandardDirectoryCase> {};

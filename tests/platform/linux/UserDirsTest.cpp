@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
+
 #include "platform/linux/HiddenList.h"
 #include "platform/linux/UserDirs.h"
 #include "support/CaseNames.h"
@@ -11,6 +13,7 @@ struct UserDirsCase {
     const char* what;
     std::string text;
     std::optional<std::filesystem::path> download;
+    friend void PrintTo(const UserDirsCase& c, std::ostream* out) { *out << c.what; }
 };
 
 class UserDirsParsing : public ::testing::TestWithParam<UserDirsCase> {};
