@@ -41,10 +41,25 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
 }
 
 // One agent per display: a second would open a second dial on every shake and paste every file
-// twice. It leaves quietly; the user already has what they started.
-bool isFirstAgentOnDisplay() {
+// twice. The display's agent selection says that one runs. It is claimed once the launch has
+// run, so it also tells that the agent is up; two agents started in the same instant both
+// launch, and the one that loses the claim leaves. A second agent leaves quietly: the user
+// already has what they started.
+constexpr const char* agentSelection = "_TAVI_AGENT_S";
+
+bool anotherAgentOnDisplay() {
     auto windows = X11Windows::forApplication();
-    return !windows || windows->claimScreenSelection("_TAVI_AGENT_S");
+    return windows && windows->screenSelectionOwned(agentSelection);
+}
+
+bool claimDisplay() {
+    auto windows = X11Windows::forApplication();
+    return !windows || windows->claimScreenSelection(agentSelection);
+}
+
+int leaveForTheOtherAgent() {
+    std::fprintf(stderr, "tavi: already running on this display\n");
+    return 0;
 }
 
 }  // namespace
@@ -77,12 +92,12 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
 DesktopPlatform::~DesktopPlatform() { installPlatform(nullptr); }
 
 int DesktopPlatform::run(std::function<void()> didFinishLaunching) {
-    if (!isFirstAgentOnDisplay()) {
-        std::fprintf(stderr, "tavi: already running on this display\n");
-        return 0;
-    }
+    if (anotherAgentOnDisplay()) return leaveForTheOtherAgent();
     QtTerminationSignals endOnSignal;
-    QTimer::singleShot(0, qapp_.get(), std::move(didFinishLaunching));
+    QTimer::singleShot(0, qapp_.get(), [&didFinishLaunching] {
+        didFinishLaunching();
+        if (!claimDisplay()) QApplication::exit(leaveForTheOtherAgent());
+    });
     return QApplication::exec();
 }
 
