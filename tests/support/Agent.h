@@ -45,8 +45,10 @@ public:
         return urls;
     }
 
-    // Starts the agent and waits until its first windows exist and its launch has run.
+    // Starts the agent and waits until it says it is up: it claims the display's agent selection
+    // once launched, and where a system tray runs its icon sits in the tray. False when it ended.
     bool start(const X11Display& display) {
+        const Window earlierClaim = display.screenSelectionOwner(agentSelection);
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_.path());
         env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
@@ -55,10 +57,20 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(TAVI_BINARY_DIR "/tavi", {});
         if (!process_.waitForStarted(5000)) return false;
-        const bool up = processEventsUntil([&] { return display.hasWindowTitled("Qt Selection Owner for tavi"); }, 10000);
-        processEventsFor(700);
+        const bool trayRuns = display.screenSelectionOwner("_NET_SYSTEM_TRAY_S") != None;
+        bool up = false;
+        processEventsUntil(
+            [&] {
+                const Window claim = display.screenSelectionOwner(agentSelection);
+                up = claim != None && claim != earlierClaim && (!trayRuns || display.trayHolds("tavi"));
+                return up || !isRunning();
+            },
+            10000);
         return up && isRunning();
     }
+
+    // The selection that the agent on a display owns, one per screen.
+    static constexpr const char* agentSelection = "_TAVI_AGENT_S";
 
     bool isRunning() const { return process_.state() == QProcess::Running; }
     qint64 pid() const { return process_.processId(); }

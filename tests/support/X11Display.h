@@ -25,7 +25,9 @@ public:
 
     // Windows come and go while the tests look at them: a request about one that has just gone
     // is an empty answer, not the end of the test program.
-    X11Display() : display_(XOpenDisplay(nullptr)) { XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }); }
+    explicit X11Display(const char* name = nullptr) : display_(XOpenDisplay(name)) {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
     ~X11Display() {
         if (display_) XCloseDisplay(display_);
     }
@@ -40,6 +42,26 @@ public:
         std::vector<WindowInfo> found;
         collect(parent ? parent : root(), [&](Window w) { return hasClass(w, name); }, found);
         return found;
+    }
+
+    // The owner of the screen's selection `prefix`<n> (None when no client owns it).
+    Window screenSelectionOwner(const std::string& prefix) const {
+        const std::string name = prefix + std::to_string(DefaultScreen(display_));
+        return XGetSelectionOwner(display_, XInternAtom(display_, name.c_str(), False));
+    }
+
+    // Whether a system tray runs on the screen and holds a shown window of the class `name`.
+    bool trayHolds(const std::string& name) const {
+        const Window tray = screenSelectionOwner("_NET_SYSTEM_TRAY_S");
+        XClassHint hint{};
+        if (!tray || !XGetClassHint(display_, tray, &hint)) return false;
+        const std::string trayClass = hint.res_class ? hint.res_class : "";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        for (const WindowInfo& host : windowsOfClass(trayClass))
+            for (const WindowInfo& icon : windowsOfClass(name, host.id))
+                if (icon.viewable) return true;
+        return false;
     }
 
     bool hasWindowTitled(const std::string& title) const {
