@@ -14,6 +14,12 @@
 
 namespace tavi {
 
+// A running application as the workspace names it; stays valid for activation after it quits.
+struct ApplicationHandle {
+    std::uint64_t id = 0;
+    friend bool operator==(const ApplicationHandle&, const ApplicationHandle&) = default;
+};
+
 // The agent's own application object.
 class Application {
 public:
@@ -25,12 +31,6 @@ public:
     virtual void activateIgnoringOtherApps() = 0;
     virtual void deactivate() = 0;
     virtual void terminate() = 0;
-};
-
-// A running application as the workspace names it; stays valid for activation after it quits.
-struct ApplicationHandle {
-    std::uint64_t id = 0;
-    friend bool operator==(const ApplicationHandle&, const ApplicationHandle&) = default;
 };
 
 // The other applications and the desktop around the agent.

@@ -42,10 +42,7 @@ struct Event {
 };
 
 // Names an installed event monitor, only to hand it back for removal.
-struct MonitorToken {
-    std::uint64_t id = 0;
-    friend bool operator==(const MonitorToken&, const MonitorToken&) = default;
-};
+enum class MonitorToken : std::uint64_t {};
 
 class EventMonitors {
 public:

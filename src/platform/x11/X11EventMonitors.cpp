@@ -39,8 +39,9 @@ std::optional<MonitorToken> X11EventMonitors::addLocalMonitor(
 }
 
 void X11EventMonitors::removeMonitor(MonitorToken token) {
-    global_.erase(token.id);
-    local_.erase(token.id);
+    const auto id = static_cast<std::uint64_t>(token);
+    global_.erase(id);
+    local_.erase(id);
     if (local_.empty() && filtering_) {
         QCoreApplication::instance()->removeEventFilter(this);
         filtering_ = false;
