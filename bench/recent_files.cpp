@@ -23,7 +23,7 @@
 
 #include "files/FileGrabber.h"
 #include "files/SourceFolder.h"
-#include "platform/qt/LinuxFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/sim/SimPlatform.h"
 
 extern char** environ;

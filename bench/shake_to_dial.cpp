@@ -23,8 +23,8 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include "desktop/DesktopPlatform.h"
 #include "files/FileGrabber.h"
-#include "platform/qt/QtPlatform.h"
 
 namespace {
 
@@ -190,7 +190,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
-    tavi::QtPlatform platform(argc, argv);
+    tavi::DesktopPlatform platform(argc, argv);
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

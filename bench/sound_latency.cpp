@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "../tests/platform/SinkMonitor.h"
-#include "../tests/platform/PlatformWithPulseAudio.h"
+#include "../tests/support/PlatformWithPulseAudio.h"
+#include "../tests/support/SinkMonitor.h"
 #include "sound/Sound.h"
 
 namespace tavi {

@@ -11,7 +11,7 @@
 #include "FileURLDecoding.h"
 #include "FuzzCheck.h"
 #include "files/FileURL.h"
-#include "platform/qt/ClipboardBodies.h"
+#include "platform/linux/formats/ClipboardBodies.h"
 
 namespace {
 

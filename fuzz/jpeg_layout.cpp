@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/qt/JpegLayout.h"
+#include "platform/linux/formats/JpegLayout.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const auto layout = tavi::jpegLayout(std::string_view(reinterpret_cast<const char*>(data), size));

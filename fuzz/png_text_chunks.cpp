@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "platform/qt/PngTextChunks.h"
+#include "platform/linux/formats/PngTextChunks.h"
 
 namespace {
 

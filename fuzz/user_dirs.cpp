@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "FuzzCheck.h"
-#include "platform/qt/UserDirs.h"
+#include "platform/linux/UserDirs.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 
 #include "app/AppDelegate.h"
 #include "dial/DialView.h"
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "platform/sim/SimImage.h"
 #include "platform/sim/SimPlatform.h"
 

@@ -5,10 +5,9 @@
 #include <stop_token>
 
 #include "app/DialPanel.h"
-#include "platform/ApplicationHandle.h"
-#include "platform/Menu.h"
-#include "platform/MonitorToken.h"
-#include "platform/StatusItem.h"
+#include "platform/DesktopServices.h"
+#include "platform/Events.h"
+#include "platform/Menus.h"
 #include "shake/ShakeDetector.h"
 
 namespace tavi {

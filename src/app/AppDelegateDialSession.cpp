@@ -5,7 +5,7 @@
 #include "files/FileGrabber.h"
 #include "files/SourceFolder.h"
 #include "paste/Paster.h"
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "sound/Sound.h"
 

@@ -2,12 +2,12 @@
 
 #include <memory>
 
-#include "platform/Panel.h"
+#include "platform/Windowing.h"
 
 namespace tavi {
 
-// The borderless overlay that hosts the dial: floats above everything, on every workspace,
-// outside the window cycle, and takes key focus so digits and Escape reach the dial.
+// The borderless, see-through overlay that hosts the dial: it floats above other windows and
+// takes key focus so digits and Escape reach the dial.
 class DialPanel : public Panel {
 public:
     explicit DialPanel(Rect contentRect);

@@ -1,6 +1,6 @@
 #include "app/MenuHeaderView.h"
 
-#include "platform/Path.h"
+#include "platform/Drawing.h"
 
 namespace tavi {
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "platform/Color.h"
-#include "platform/View.h"
+#include "platform/Drawing.h"
+#include "platform/Windowing.h"
 
 namespace tavi {
 

@@ -8,11 +8,9 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Canvas.h"
-#include "platform/Color.h"
-#include "platform/Image.h"
-#include "platform/Timer.h"
-#include "platform/View.h"
+#include "platform/Drawing.h"
+#include "platform/MainQueue.h"
+#include "platform/Windowing.h"
 
 namespace tavi {
 

@@ -2,7 +2,7 @@
 
 #include "dial/DialView.h"
 #include "dial/DigitKey.h"
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 #include "sound/Sound.h"
 

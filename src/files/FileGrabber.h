@@ -6,7 +6,7 @@
 #include <stop_token>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/Drawing.h"
 
 namespace tavi {
 

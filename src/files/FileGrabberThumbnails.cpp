@@ -4,7 +4,7 @@
 #include <optional>
 
 #include "files/FileGrabber.h"
-#include "platform/DispatchGroup.h"
+#include "platform/MainQueue.h"
 #include "platform/Platform.h"
 
 namespace tavi {

@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "platform/Files.h"
 #include "platform/Platform.h"
-#include "platform/StandardDirectory.h"
 
 namespace tavi {
 

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "files/FileGrabber.h"
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "platform/Platform.h"
 
 namespace tavi::Paster {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ApplicationHandle.h"
+#include "platform/DesktopServices.h"
 
 namespace tavi {
 

@@ -1,21 +1,12 @@
 #pragma once
 
-#include "platform/Accessibility.h"
-#include "platform/Alerts.h"
-#include "platform/Application.h"
 #include "platform/Audio.h"
-#include "platform/EventMonitors.h"
-#include "platform/FileSystem.h"
-#include "platform/Haptics.h"
-#include "platform/KeyEvents.h"
+#include "platform/DesktopServices.h"
+#include "platform/Events.h"
+#include "platform/Files.h"
 #include "platform/MainQueue.h"
-#include "platform/Pasteboard.h"
-#include "platform/Screen.h"
-#include "platform/Settings.h"
-#include "platform/StatusBar.h"
-#include "platform/ThumbnailGenerator.h"
+#include "platform/Menus.h"
 #include "platform/Windowing.h"
-#include "platform/Workspace.h"
 
 namespace tavi {
 

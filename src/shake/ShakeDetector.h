@@ -5,8 +5,8 @@
 #include <optional>
 #include <vector>
 
-#include "platform/Clock.h"
-#include "platform/MonitorToken.h"
+#include "platform/Events.h"
+#include "platform/MainQueue.h"
 #include "shake/ShakeMode.h"
 
 namespace tavi {

@@ -4,8 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/AudioBuffer.h"
-#include "platform/AudioEngine.h"
+#include "platform/Audio.h"
 
 namespace tavi {
 
@@ -13,7 +12,8 @@ namespace tavi {
 // cuts off the one playing.
 class Sound {
 public:
-    // Made on first use, once, thread-safely, on the installed platform's audio.
+    // Made on first use, thread-safely, on the installed platform's audio, and made afresh on
+    // first use after another platform is installed (as each test installs its own).
     static Sound& shared();
 
     bool enabled = true;

@@ -4,9 +4,9 @@
 
 #include "dial/DialView.h"
 #include "files/FileURL.h"
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "platform/sim/SimImage.h"
-#include "app/AppFixture.h"
+#include "support/AppFixture.h"
 
 namespace tavi {
 namespace {
@@ -65,13 +65,13 @@ TEST_F(DialSession, ThreeFilesOfferThreePositionsAndAskForThreeThumbnails) {
     EXPECT_EQ(panel->content.get(), app->dial.get());
     EXPECT_EQ(panel->firstResponder, app->dial.get());
     EXPECT_TRUE(panel->options.canBecomeKey);
-    EXPECT_FALSE(panel->options.canBecomeMain);
-    EXPECT_EQ(panel->options.level, 101);
+    EXPECT_TRUE(panel->options.floating);
+    EXPECT_FALSE(panel->options.opaque);
     EXPECT_TRUE(app->shake->paused);
     EXPECT_EQ(app->target, editor);
     EXPECT_EQ(sim.app.calls.back(), "activate");
     EXPECT_EQ(sim.monitors.localMonitorCount(), 1u);
-    EXPECT_EQ(played(), (std::vector<std::string>{"open"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"open"}));
 
     // The thumbnails arrive, newest first, and replace the view's.
     for (std::size_t i = 0; i < 3; ++i) sim.thumbnails.answer(i, SimImage::make("thumb" + std::to_string(i)));
@@ -219,7 +219,7 @@ TEST_F(DialSession, ASecondShakeOrTheMenuItemWhileOpenDoesNothing) {
     EXPECT_EQ(sim.thumbnails.requests.size(), 3u);
     EXPECT_EQ(sim.monitors.localMonitorCount(), 1u);
     EXPECT_EQ(app->target, editor);
-    EXPECT_EQ(played(), (std::vector<std::string>{"open"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"open"}));
 }
 
 TEST_F(DialSession, TheMenuItemOpensTheDial) {
@@ -247,7 +247,7 @@ TEST_F(DialSession, EscapeClosesAtOnceAndReachesNobodyElse) {
     EXPECT_TRUE(seenLater.empty());
     EXPECT_EQ(sim.work.activations, std::vector{editor});
     EXPECT_EQ(sim.app.calls.back(), "deactivate");
-    EXPECT_EQ(played(), (std::vector<std::string>{"open"})) << "no \"off\"";
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"open"})) << "no \"off\"";
     EXPECT_TRUE(app->shake->reversals.empty());
     EXPECT_EQ(app->shake->lastDir, 0);
     EXPECT_EQ(app->shake->lastFire, distantPast);
@@ -287,7 +287,7 @@ TEST_F(DialSession, SwitchingToDesktopIsStoredAtOnceAndTheMenuFollows) {
     fill(desktop, 12, "d");
     app->showDial();
     for (std::size_t i = 0; i < 3; ++i) sim.thumbnails.answer(i, SimImage::make("old"));
-    const std::size_t before = played().size();
+    const std::size_t before = soundsPlayed(sim).size();
 
     click(app->dial->tabRects().second.mid());
     EXPECT_EQ(sim.store.integer("sourceFolder"), 1);
@@ -297,8 +297,8 @@ TEST_F(DialSession, SwitchingToDesktopIsStoredAtOnceAndTheMenuFollows) {
     EXPECT_TRUE(app->dial->thumbs.empty());
     EXPECT_EQ(sim.thumbnails.requests.size(), 13u);
     EXPECT_EQ(sim.thumbnails.requests.back().file.parent_path(), desktop);
-    EXPECT_EQ(played().size(), before + 1);
-    EXPECT_EQ(played().back(), "tick");
+    EXPECT_EQ(soundsPlayed(sim).size(), before + 1);
+    EXPECT_EQ(soundsPlayed(sim).back(), "tick");
 
     // The first folder's late thumbnails must not land over the new ones.
     sim.queue.runFor(0.01);

@@ -45,6 +45,10 @@ TEST(MenuHeaderView, DotFollowsTheRightEdgeTextsStayLeft) {
 struct FontCase {
     std::set<std::string> installed;
     Font expected;
+    friend void PrintTo(const FontCase& c, std::ostream* out) {
+        *out << (c.installed.empty() ? "none installed" : "installed:");
+        for (const auto& name : c.installed) *out << ' ' << name;
+    }
 };
 
 class MenuHeaderSubtitleFont : public ::testing::TestWithParam<FontCase> {};

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "app/MenuHeaderView.h"
-#include "app/AppFixture.h"
+#include "support/AppFixture.h"
 
 namespace tavi {
 namespace {
@@ -93,6 +93,16 @@ struct StoredSettings {
     ShakeMode runningMode;
     std::vector<ControlState> sourceChecks;
     std::vector<ControlState> modeChecks;
+    friend void PrintTo(const StoredSettings& c, std::ostream* out) {
+        const auto stored = [out](const char* key, const std::optional<std::int64_t>& value) {
+            *out << key << ' ';
+            if (value) *out << *value;
+            else *out << "absent";
+        };
+        stored("shakeMode", c.shakeMode);
+        *out << ", ";
+        stored("sourceFolder", c.sourceFolder);
+    }
 };
 
 class StatusMenuAtLaunch : public StatusMenu, public ::testing::WithParamInterface<StoredSettings> {};
@@ -128,13 +138,13 @@ TEST_F(StatusMenu, ChoosingASourceWritesItChecksItAloneAndTicks) {
     ASSERT_TRUE(choose({"โฟลเดอร์ต้นทาง", "Desktop"}));
     EXPECT_EQ(sim.store.integer("sourceFolder"), 1);
     EXPECT_EQ(states(sources()), (std::vector{Off, On}));
-    EXPECT_EQ(played(), (std::vector<std::string>{"tick"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"tick"}));
 
     // The checked entry again: written again, same states, another tick.
     ASSERT_TRUE(choose({"โฟลเดอร์ต้นทาง", "Desktop"}));
     EXPECT_EQ(sim.store.writes, 2);
     EXPECT_EQ(states(sources()), (std::vector{Off, On}));
-    EXPECT_EQ(played(), (std::vector<std::string>{"tick", "tick"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"tick", "tick"}));
 
     ASSERT_TRUE(choose({"โฟลเดอร์ต้นทาง", "Downloads"}));
     EXPECT_EQ(sim.store.integer("sourceFolder"), 0);
@@ -147,7 +157,7 @@ TEST_F(StatusMenu, ChoosingFirmTakesEffectAtOnceAndIsStored) {
     EXPECT_EQ(app->shake->mode, ShakeMode::firm);
     EXPECT_EQ(sim.store.integer("shakeMode"), 2);
     EXPECT_EQ(states(modes()), (std::vector{Off, Off, On}));
-    EXPECT_EQ(played(), (std::vector<std::string>{"tick"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"tick"}));
 }
 
 // Tags outside the lists (as a foreign or corrupted item would carry) change nothing at all.
@@ -169,7 +179,7 @@ TEST_F(StatusMenu, OutOfRangeTagsDoNothing) {
     EXPECT_EQ(app->shake->mode, ShakeMode::sensitive);
     EXPECT_EQ(states(sources()), sourcesBefore);
     EXPECT_EQ(states(modes()), modesBefore);
-    EXPECT_TRUE(played().empty());
+    EXPECT_TRUE(soundsPlayed(sim).empty());
 }
 
 TEST_F(StatusMenu, ClickSoundSwitchesOffSilentlyAndOnWithAPick) {
@@ -177,13 +187,13 @@ TEST_F(StatusMenu, ClickSoundSwitchesOffSilentlyAndOnWithAPick) {
     ASSERT_TRUE(choose({"เสียงคลิก"}));
     EXPECT_FALSE(Sound::shared().enabled);
     EXPECT_EQ(soundItem().state(), Off);
-    EXPECT_TRUE(played().empty());
+    EXPECT_TRUE(soundsPlayed(sim).empty());
     EXPECT_EQ(sim.store.writes, 0);
 
     ASSERT_TRUE(choose({"เสียงคลิก"}));
     EXPECT_TRUE(Sound::shared().enabled);
     EXPECT_EQ(soundItem().state(), On);
-    EXPECT_EQ(played(), (std::vector<std::string>{"pick"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"pick"}));
 }
 
 TEST_F(StatusMenu, OpeningTheMenuPicksUpChangesMadeElsewhere) {
@@ -195,7 +205,7 @@ TEST_F(StatusMenu, OpeningTheMenuPicksUpChangesMadeElsewhere) {
     EXPECT_EQ(states(sources()), (std::vector{Off, On}));
     EXPECT_EQ(states(modes()), (std::vector{Off, On, Off}));
     EXPECT_EQ(soundItem().state(), Off);
-    EXPECT_TRUE(played().empty());
+    EXPECT_TRUE(soundsPlayed(sim).empty());
 }
 
 TEST_F(StatusMenu, PermissionItemsPromptAndOpenTheSettingsAddress) {
@@ -212,7 +222,7 @@ TEST_F(StatusMenu, PermissionItemsPromptAndOpenTheSettingsAddress) {
     ASSERT_TRUE(choose({"เปิด Full Disk Access (สำหรับ Desktop)"}));
     EXPECT_EQ(sim.work.openedURLs,
               (std::vector<std::string>{"x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles"}));
-    EXPECT_TRUE(played().empty());
+    EXPECT_TRUE(soundsPlayed(sim).empty());
 }
 
 TEST_F(StatusMenu, QuitGoesThroughTheApplicationObject) {

@@ -13,7 +13,7 @@
 
 #include "app/AppDelegate.h"
 #include "dial/DialView.h"
-#include "platform/qt/LinuxFileSystem.h"
+#include "platform/linux/LinuxFileSystem.h"
 #include "platform/sim/SimPlatform.h"
 #include "support/Unprivileged.h"
 

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dial/DialFixture.h"
 #include "dial/OvershootEase.h"
 #include "platform/sim/SimImage.h"
+#include "support/DialFixture.h"
 
 namespace tavi {
 namespace {
@@ -163,18 +163,18 @@ TEST_F(DialViewDrawing, UnavailableDiscsAreGreyed) {
         const auto& label = text(canvas, k == 10 ? "0" : std::to_string(k));
         expectColor(label.style.color, DialView::dim.withAlpha(available ? s : 0.35 * s));
         EXPECT_EQ(label.style.font, Font::monospaced(14, FontWeight::Medium));
-        expectPoint(label.centre(), discs[k - 1].path.rect.mid());
+        expectPoint(Canvas::centre(label), discs[k - 1].path.rect.mid());
     }
     const double e = overshootEase(0.5);
     const auto& number = text(canvas, "\u2014");
     EXPECT_EQ(number.style.font, Font::monospaced(38, FontWeight::Bold));
     expectColor(number.style.color, DialView::dim.withAlpha(e));
-    expectPoint(number.centre(), {160, 166});
+    expectPoint(Canvas::centre(number), {160, 166});
     const auto& caption = text(canvas, "TAVI");
     EXPECT_EQ(caption.style.font, Font::system(10, FontWeight::Bold));
     EXPECT_EQ(caption.style.kern, 4);
     expectColor(caption.style.color, DialView::dim.withAlpha(0.9 * e));
-    expectPoint(caption.centre(), {160, 134});
+    expectPoint(Canvas::centre(caption), {160, 134});
 }
 
 TEST_F(DialViewDrawing, HoveredDiscPulsesWithAHalo) {
@@ -197,14 +197,14 @@ TEST_F(DialViewDrawing, HoveredDiscPulsesWithAHalo) {
     const auto& label = text(canvas, "0");
     EXPECT_EQ(label.style.font, Font::monospaced(17, FontWeight::Bold));
     expectColor(label.style.color, Color::black());
-    expectPoint(label.centre(), disc[0].path.rect.mid());
+    expectPoint(Canvas::centre(label), disc[0].path.rect.mid());
     const auto& number = text(canvas, "10");
     expectColor(number.style.color, DialView::accent);
-    expectPoint(number.centre(), {160, 166});
+    expectPoint(Canvas::centre(number), {160, 166});
     const auto& caption = text(canvas, "ทาวี 10 ไฟล์");
     EXPECT_EQ(caption.style.kern, std::nullopt);
     expectColor(caption.style.color, DialView::dim.withAlpha(0.9));
-    expectPoint(caption.centre(), {160, 134});
+    expectPoint(Canvas::centre(caption), {160, 134});
 }
 
 TEST_F(DialViewDrawing, HoverAboveAvailableShowsNoHover) {
@@ -276,7 +276,7 @@ TEST_F(DialViewDrawing, TabsShowTheActiveSource) {
             EXPECT_EQ(label.style.font, Font::monospaced(9.5, FontWeight::Bold));
             EXPECT_EQ(label.style.kern, 0.5);
             EXPECT_EQ(label.style.color, i == tab ? Color::black() : DialView::dim);
-            expectPoint(label.centre(), rects[i].mid());
+            expectPoint(Canvas::centre(label), rects[i].mid());
         }
     }
 }
@@ -297,7 +297,7 @@ TEST_F(DialViewDrawing, StripOfSixWithOverflow) {
         EXPECT_EQ(images[i].fraction, 1);
     }
     const auto& overflow = text(canvas, "+2");
-    expectPoint(overflow.centre(), {160 - width / 2 + 26 * 6 + 11, 106});
+    expectPoint(Canvas::centre(overflow), {160 - width / 2 + 26 * 6 + 11, 106});
     EXPECT_EQ(overflow.style.font, Font::monospaced(11, FontWeight::Bold));
     EXPECT_EQ(overflow.style.color, DialView::dim);
     EXPECT_EQ(canvas.findText("designed by velumar"), nullptr);
@@ -347,7 +347,7 @@ TEST_F(DialViewDrawing, CreditLineWithoutThumbnails) {
     EXPECT_EQ(credit.style.font, Font::system(7.5, FontWeight::Medium));
     EXPECT_EQ(credit.style.kern, 1);
     expectColor(credit.style.color, DialView::off.withAlpha(0.7));
-    expectPoint(credit.centre(), {160, 104});
+    expectPoint(Canvas::centre(credit), {160, 104});
 }
 
 TEST_F(DialViewDrawing, NeedleJumpsFirstThenTurnsTheShortWay) {

@@ -2,8 +2,8 @@
 
 #include <utility>
 
-#include "dial/DialFixture.h"
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
+#include "support/DialFixture.h"
 
 namespace tavi {
 namespace {
@@ -32,7 +32,7 @@ TEST_F(DialViewInput, LeaveRadiusIsExclusive) {
     EXPECT_EQ(view->hovered, 4);
     moveTo({c.x + 200, c.y});
     exitView();
-    EXPECT_EQ(sounds(), std::vector<std::string>{"off"});
+    EXPECT_EQ(soundsPlayed(sim), std::vector<std::string>{"off"});
     EXPECT_TRUE(sim.haptic.performed.empty());
 }
 
@@ -41,7 +41,7 @@ TEST_F(DialViewInput, EnteringAnAvailablePositionTicksOnce) {
     moveTo(at(95, 110));
     moveTo(at(120, 60));
     EXPECT_EQ(view->hovered, 4);
-    EXPECT_EQ(sounds(), std::vector<std::string>{"tick"});
+    EXPECT_EQ(soundsPlayed(sim), std::vector<std::string>{"tick"});
     EXPECT_EQ(sim.haptic.performed, std::vector<Haptic>{alignment});
     EXPECT_EQ(panel.redrawRequests, 11 + 1);
 }
@@ -52,7 +52,7 @@ TEST_F(DialViewInput, ReturningThroughTheDeadCentreTicksAgain) {
     EXPECT_EQ(view->hovered, 0);
     moveTo(at(108, 100));
     EXPECT_EQ(view->hovered, 4);
-    EXPECT_EQ(sounds(), (std::vector<std::string>{"tick", "tick"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"tick", "tick"}));
     EXPECT_EQ(sim.haptic.performed, (std::vector<Haptic>{alignment, alignment}));
 }
 
@@ -60,12 +60,12 @@ TEST_F(DialViewInput, UnavailablePositionsAreHoveredSilentlyAndDismissOnClick) {
     view->available = 3;
     moveTo(at(144, 100));
     EXPECT_EQ(view->hovered, 5);
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(soundsPlayed(sim).empty());
     EXPECT_TRUE(sim.haptic.performed.empty());
     click(at(144, 100));
     EXPECT_TRUE(view->dismissing);
     EXPECT_EQ(view->committed, 0);
-    EXPECT_EQ(sounds(), std::vector<std::string>{"off"});
+    EXPECT_EQ(soundsPlayed(sim), std::vector<std::string>{"off"});
 }
 
 TEST_F(DialViewInput, HoveringATabClearsTheHover) {
@@ -76,7 +76,7 @@ TEST_F(DialViewInput, HoveringATabClearsTheHover) {
     EXPECT_EQ(panel.redrawRequests, redraws + 1);
     moveTo({185, 213});
     EXPECT_EQ(panel.redrawRequests, redraws + 1);
-    EXPECT_EQ(sounds(), std::vector<std::string>{"tick"});
+    EXPECT_EQ(soundsPlayed(sim), std::vector<std::string>{"tick"});
 }
 
 TEST_F(DialViewInput, TabClicksAskForTheOtherSourceOnly) {
@@ -86,7 +86,7 @@ TEST_F(DialViewInput, TabClicksAskForTheOtherSourceOnly) {
     click({185, 213});
     click({120, 205});
     EXPECT_EQ(switches, (std::vector<std::int64_t>{1, 0}));
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(soundsPlayed(sim).empty());
     EXPECT_FALSE(view->dismissing);
     EXPECT_EQ(view->committed, 0);
 
@@ -105,7 +105,7 @@ TEST_F(DialViewInput, TabRectanglesAreHalfOpen) {
 TEST_F(DialViewInput, DeadCentreClickDismisses) {
     click({c.x + 10, c.y - 20});
     EXPECT_TRUE(view->dismissing);
-    EXPECT_EQ(sounds(), std::vector<std::string>{"off"});
+    EXPECT_EQ(soundsPlayed(sim), std::vector<std::string>{"off"});
     ticks(8);
     EXPECT_EQ(cancels, 1);
     EXPECT_TRUE(commits.empty());
@@ -115,7 +115,7 @@ TEST_F(DialViewInput, AChoiceWinsOverADismissal) {
     exitView();
     ticks(3);
     click(at(36, 100));
-    EXPECT_EQ(sounds(), (std::vector<std::string>{"off", "pick"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"off", "pick"}));
     EXPECT_EQ(sim.haptic.performed, std::vector<Haptic>{levelChange});
     ticks(17);
     EXPECT_EQ(commits, std::vector<std::int64_t>{2});
@@ -132,7 +132,7 @@ TEST_F(DialViewInput, ClicksChooseBySectorEvenOutsideTheRing) {
     moveTo({400, 400});
     click(c);
     EXPECT_FALSE(view->dismissing);
-    EXPECT_EQ(sounds(), (std::vector<std::string>{"pick", "pick"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"pick", "pick"}));
 }
 
 TEST_F(DialViewInput, DigitKeysChooseAvailableCounts) {
@@ -159,11 +159,11 @@ TEST_F(DialViewInput, DigitKeysChooseAvailableCounts) {
         EXPECT_EQ(view->committed, test.chosen);
         if (test.chosen) {
             EXPECT_EQ(view->ripple, 0);
-            EXPECT_EQ(sounds(), std::vector<std::string>{"pick"});
+            EXPECT_EQ(soundsPlayed(sim), std::vector<std::string>{"pick"});
             EXPECT_EQ(sim.haptic.performed, std::vector<Haptic>{levelChange});
         } else {
             EXPECT_EQ(view->ripple, -1);
-            EXPECT_TRUE(sounds().empty());
+            EXPECT_TRUE(soundsPlayed(sim).empty());
             EXPECT_TRUE(sim.haptic.performed.empty());
         }
     }
@@ -174,7 +174,7 @@ TEST_F(DialViewInput, NothingIsAvailableWithAnEmptyFolder) {
     press("1");
     moveTo(at(0, 100));
     EXPECT_EQ(view->hovered, 1);
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(soundsPlayed(sim).empty());
     click(at(0, 100));
     EXPECT_TRUE(view->dismissing);
     EXPECT_EQ(view->committed, 0);
@@ -185,7 +185,7 @@ TEST_F(DialViewInput, EscapeCancelsAtOnceAndChangesNothing) {
     forgetFeedback();
     press("\x1b", KeyCode::Escape);
     EXPECT_EQ(cancels, 1);
-    EXPECT_TRUE(sounds().empty());
+    EXPECT_TRUE(soundsPlayed(sim).empty());
     EXPECT_FALSE(view->dismissing);
     EXPECT_EQ(view->hovered, 1);
     EXPECT_EQ(view->t, 1.0);
@@ -197,7 +197,7 @@ TEST_F(DialViewInput, HoverTrackingGoesOnWhileDismissing) {
     exitView();
     moveTo(at(72, 100));
     EXPECT_EQ(view->hovered, 3);
-    EXPECT_EQ(sounds(), (std::vector<std::string>{"off", "tick"}));
+    EXPECT_EQ(soundsPlayed(sim), (std::vector<std::string>{"off", "tick"}));
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "dial/OvershootEase.h"
-#include "dial/DialFixture.h"
+#include "support/DialFixture.h"
 
 namespace tavi {
 namespace {
@@ -68,7 +68,7 @@ TEST_F(DialViewState, OvershootEaseRisesPastOneAndSettles) {
 
 TEST_F(DialViewState, AppearPlaysOpenAndRisesToOneOnTheEleventhTick) {
     view->appear();
-    EXPECT_EQ(sounds(), std::vector<std::string>{"open"});
+    EXPECT_EQ(soundsPlayed(sim), std::vector<std::string>{"open"});
     ASSERT_NE(view->timer, nullptr);
     ticks(10);
     EXPECT_LT(view->t, 1);

@@ -17,7 +17,7 @@
 #include <QMimeData>
 #include <map>
 
-#include "e2e/DialUserTest.h"
+#include "support/DialUserTest.h"
 
 #include <X11/keysym.h>
 

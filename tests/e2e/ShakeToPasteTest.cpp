@@ -5,7 +5,7 @@
 #include <QDir>
 #include <cmath>
 
-#include "e2e/DialUserTest.h"
+#include "support/DialUserTest.h"
 
 namespace tavi::test {
 namespace {

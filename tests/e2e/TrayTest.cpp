@@ -3,9 +3,9 @@
 #include <QApplication>
 #include <QProcess>
 
-#include "e2e/Agent.h"
-#include "e2e/X11Display.h"
-#include "platform/ExternalCommand.h"
+#include "support/Agent.h"
+#include "support/ExternalCommand.h"
+#include "support/X11Display.h"
 
 namespace tavi::test {
 namespace {

@@ -10,7 +10,9 @@
 #include <QTemporaryDir>
 #include <iostream>
 
+#include "support/Agent.h"
 #include "support/DesktopTest.h"
+#include "support/X11Display.h"
 
 namespace tavi::test {
 namespace {
@@ -33,17 +35,6 @@ public:
 
     QString display() const { return display_; }
     void kill() { server_.kill(); }
-
-    // The output of `xwininfo -root -tree` on this display.
-    QByteArray windowTree() const {
-        QProcess tree;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("DISPLAY", display_);
-        tree.setProcessEnvironment(env);
-        tree.start("xwininfo", {"-root", "-tree"});
-        tree.waitForFinished(5000);
-        return tree.readAllStandardOutput();
-    }
 
 private:
     QProcess server_;
@@ -69,10 +60,14 @@ TEST(XServerLoss, TheAgentEndsWithinASecondWithoutASignal) {
     agent.setProcessChannelMode(QProcess::MergedChannels);
     agent.start(TAVI_BINARY_DIR "/tavi", {});
     ASSERT_TRUE(agent.waitForStarted(5000));
-    ASSERT_TRUE(processEventsUntil(
-        [&] { return server.windowTree().contains("Qt Selection Owner for tavi") || agent.state() != QProcess::Running; },
-        10000));
-    processEventsFor(700);  // past its launch
+    {
+        const X11Display other(server.display().toLocal8Bit().constData());
+        ASSERT_TRUE(processEventsUntil(
+            [&] {
+                return other.screenSelectionOwner(Agent::agentSelection) != None || agent.state() != QProcess::Running;
+            },
+            10000));
+    }
     ASSERT_EQ(agent.state(), QProcess::Running) << agent.readAll().toStdString();
 
     QElapsedTimer clock;

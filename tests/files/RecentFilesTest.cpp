@@ -133,6 +133,9 @@ struct FolderCase {
     std::optional<std::int64_t> stored;
     bool configured;
     std::filesystem::path expected;
+    friend void PrintTo(const FolderCase& c, std::ostream* out) {
+        *out << "stored " << ::testing::PrintToString(c.stored) << (c.configured ? ", user dirs configured" : ", no user dirs");
+    }
 };
 
 class FolderURL : public ::testing::TestWithParam<FolderCase> {};

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "files/FileURL.h"
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 #include "platform/sim/SimPlatform.h"
 
 namespace tavi {

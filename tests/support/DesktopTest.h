@@ -6,18 +6,18 @@
 #include <QThread>
 #include <functional>
 
-#include "platform/qt/QtPlatform.h"
+#include "desktop/DesktopPlatform.h"
 
 namespace tavi::test {
 
 // The desktop platform for tests that need the real services: made once per process, on the
 // test session's X display, and installed as the platform. It is never destroyed: tearing Qt
 // down from a static destructor, after main, is not safe.
-inline QtPlatform& desktopPlatform() {
+inline DesktopPlatform& desktopPlatform() {
     static int argc = 1;
     static char name[] = "tavi-tests";
     static char* argv[] = {name, nullptr};
-    static QtPlatform& platform = *new QtPlatform(argc, argv);
+    static DesktopPlatform& platform = *new DesktopPlatform(argc, argv);
     installPlatform(&platform);
     return platform;
 }

@@ -11,8 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/qt/PngTextChunks.h"
-#include "platform/qt/SmallFile.h"
+#include "platform/linux/formats/PngTextChunks.h"
+#include "platform/linux/SmallFile.h"
+#include "platform/Files.h"
 #include "platform/qt/ThumbnailDecoder.h"
 
 namespace tavi {
@@ -20,11 +21,6 @@ namespace {
 
 // "normal" entries are 128 pixels wide at most, "large" ones 256.
 constexpr int normalEdge = 128;
-
-bool unreservedInPath(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-           std::string_view("!$&'()*+,-./:=@_~").find(static_cast<char>(c)) != std::string_view::npos;
-}
 
 std::optional<long long> parseInteger(const std::string& text) {
     long long value = 0;
@@ -38,19 +34,9 @@ std::optional<long long> parseInteger(const std::string& text) {
 FreedesktopThumbnailCache::FreedesktopThumbnailCache()
     : root_(QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) + "/thumbnails") {}
 
+// GLib leaves the sub-delimiters, ':' and '@' of a path unescaped.
 std::string FreedesktopThumbnailCache::fileURI(const std::filesystem::path& file) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    std::string uri = "file://";
-    for (unsigned char c : file.native()) {
-        if (unreservedInPath(c)) {
-            uri += static_cast<char>(c);
-        } else {
-            uri += '%';
-            uri += hex[c >> 4];
-            uri += hex[c & 15];
-        }
-    }
-    return uri;
+    return "file://" + percentEncoded(file.native(), "!$&'()*+,-./:=@_~");
 }
 
 QString FreedesktopThumbnailCache::entryPath(const std::string& uri, const QString& size) const {

@@ -7,7 +7,7 @@
 #include <map>
 #include <mutex>
 
-#include "platform/Image.h"
+#include "platform/Drawing.h"
 
 namespace tavi {
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <optional>
 
+#include "platform/qt/QtMainThread.h"
+
 namespace tavi::QtFonts {
 namespace {
 
@@ -47,6 +49,7 @@ std::optional<Face> lookUp(const std::string& postScriptName) {
 // Installed fonts are read once per process, as Qt's own font database does. Drawing happens on
 // the main thread only.
 const std::optional<Face>& face(const std::string& postScriptName) {
+    assertMainThread();
     static std::map<std::string, std::optional<Face>, std::less<>> known;
     auto it = known.find(postScriptName);
     if (it == known.end()) it = known.emplace(postScriptName, lookUp(postScriptName)).first;

@@ -3,7 +3,7 @@
 #include <QFont>
 #include <string>
 
-#include "platform/Font.h"
+#include "platform/Drawing.h"
 
 class QPaintDevice;
 

@@ -3,7 +3,7 @@
 #include <QImage>
 #include <memory>
 
-#include "platform/Image.h"
+#include "platform/Drawing.h"
 
 namespace tavi {
 

@@ -5,6 +5,8 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/qt/QtMainThread.h"
+
 namespace tavi {
 namespace {
 
@@ -63,10 +65,12 @@ void QtMainQueue::async(std::function<void()> block) {
 }
 
 void QtMainQueue::after(double seconds, std::function<void()> block) {
+    assertMainThread();
     QTimer::singleShot(toMilliseconds(seconds), Qt::PreciseTimer, QCoreApplication::instance(), std::move(block));
 }
 
 std::unique_ptr<Timer> QtMainQueue::repeating(double interval, std::function<void()> block) {
+    assertMainThread();
     return std::make_unique<DeadlineTimer>(*this, interval, std::move(block));
 }
 

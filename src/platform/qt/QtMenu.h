@@ -3,7 +3,7 @@
 #include <QMenu>
 #include <memory>
 
-#include "platform/Menu.h"
+#include "platform/Menus.h"
 
 namespace tavi {
 

@@ -10,6 +10,7 @@
 #include "platform/qt/QtFonts.h"
 #include "platform/qt/QtImageData.h"
 #include "platform/qt/QtRoundedImages.h"
+#include "platform/qt/QtScreenCoordinates.h"
 #include "platform/qt/QtTextLayouts.h"
 
 namespace tavi {
@@ -29,9 +30,9 @@ QtPainterCanvas::QtPainterCanvas(QPainter& painter, double viewHeight, QPalette 
     painter_.setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing | QPainter::SmoothPixmapTransform);
 }
 
-QPointF QtPainterCanvas::toQt(Point p) const { return {p.x, height_ - p.y}; }
+QPointF QtPainterCanvas::toQt(Point p) const { return QtScreenCoordinates::fromView(p, height_); }
 
-QRectF QtPainterCanvas::toQt(const Rect& r) const { return {r.x, height_ - r.y - r.height, r.width, r.height}; }
+QRectF QtPainterCanvas::toQt(const Rect& r) const { return QtScreenCoordinates::fromView(r, height_); }
 
 void QtPainterCanvas::saveState() {
     applyPendingClip();

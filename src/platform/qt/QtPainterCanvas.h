@@ -4,7 +4,7 @@
 #include <QPalette>
 #include <vector>
 
-#include "platform/Canvas.h"
+#include "platform/Drawing.h"
 
 class QPainter;
 class QPointF;
@@ -12,9 +12,9 @@ class QRectF;
 
 namespace tavi {
 
-// The canvas on a QPainter. The core's points (origin bottom left, y up) become Qt's (origin
-// top left, y down) here and nowhere else, which is why the canvas is told the view's height.
-// Sizes stay in points: the painter's device scales them to pixels by its device pixel ratio.
+// The canvas on a QPainter. It is told the view's height, to flip the view's points to the
+// painter's (QtScreenCoordinates). Sizes stay in points: the painter's device scales them to
+// pixels by its device pixel ratio.
 class QtPainterCanvas : public Canvas {
 public:
     QtPainterCanvas(QPainter& painter, double viewHeight, QPalette palette = QGuiApplication::palette());

@@ -79,8 +79,7 @@ void QtPanelWindow::leaveEvent(QEvent* event) {
 
 void QtPanelWindow::hideEvent(QHideEvent*) {
     if (orderedOut_ || !view()) return;
-    const QPoint outside = mapFromGlobal(QCursor::pos());
-    view()->mouseExited({EventType::MouseExited, {double(outside.x()), double(height() - outside.y())}, -1, {}});
+    view()->mouseExited({EventType::MouseExited, toView(mapFromGlobal(QCursor::pos())), -1, {}});
 }
 
 }  // namespace tavi

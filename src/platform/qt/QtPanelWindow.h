@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "platform/PanelOptions.h"
-#include "platform/Rect.h"
+#include "platform/Geometry.h"
+#include "platform/Windowing.h"
 #include "platform/qt/QtViewHost.h"
 #include "platform/qt/QtViewRenderer.h"
 

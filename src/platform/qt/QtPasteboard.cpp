@@ -4,7 +4,7 @@
 #include <QGuiApplication>
 #include <QMimeData>
 
-#include "platform/qt/ClipboardBodies.h"
+#include "platform/linux/formats/ClipboardBodies.h"
 
 namespace tavi {
 

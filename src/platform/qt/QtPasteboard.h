@@ -3,7 +3,7 @@
 #include <QMimeData>
 #include <QPointer>
 
-#include "platform/Pasteboard.h"
+#include "platform/DesktopServices.h"
 
 namespace tavi {
 

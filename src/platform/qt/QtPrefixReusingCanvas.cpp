@@ -34,7 +34,7 @@ void QtPrefixReusingCanvas::record(Operation operation) {
         matching_ = false;
         catchUp(index);
     }
-    execute(current_.back());
+    replay(current_.back(), *canvas_);
 }
 
 // Brings the image up to the first `count` operations of this frame, which are those of the
@@ -45,8 +45,8 @@ void QtPrefixReusingCanvas::catchUp(std::size_t count) {
     std::size_t balanced = 0;
     int depth = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        if (std::holds_alternative<Save>(current_[i])) ++depth;
-        if (std::holds_alternative<Restore>(current_[i])) --depth;
+        if (std::holds_alternative<SaveState>(current_[i])) ++depth;
+        if (std::holds_alternative<RestoreState>(current_[i])) --depth;
         if (depth == 0) balanced = i + 1;
     }
     std::size_t from = 0;
@@ -62,7 +62,7 @@ void QtPrefixReusingCanvas::catchUp(std::size_t count) {
     }
     for (std::size_t i = from; i < count; ++i) {
         if (i == balanced && balanced > keptLength_) keepCopy(balanced);
-        execute(current_[i]);
+        replay(current_[i], *canvas_);
     }
     if (count == balanced && balanced > keptLength_) keepCopy(balanced);
 }
@@ -80,39 +80,6 @@ void QtPrefixReusingCanvas::keepCopy(std::size_t length) {
     }
     std::memcpy(kept_.bits(), image_->constBits(), static_cast<std::size_t>(image_->sizeInBytes()));
     keptLength_ = length;
-}
-
-void QtPrefixReusingCanvas::execute(const Operation& operation) {
-    std::visit(
-        [this](const auto& op) {
-            using Op = std::decay_t<decltype(op)>;
-            if constexpr (std::is_same_v<Op, Save>) canvas_->saveState();
-            if constexpr (std::is_same_v<Op, Restore>) canvas_->restoreState();
-            if constexpr (std::is_same_v<Op, Clip>) canvas_->clip(op.path);
-            if constexpr (std::is_same_v<Op, Fill>) canvas_->fill(op.path, op.color);
-            if constexpr (std::is_same_v<Op, Stroke>) canvas_->stroke(op.path, op.color, op.lineWidth);
-            if constexpr (std::is_same_v<Op, Gradient>) canvas_->drawLinearGradient(op.rect, op.from, op.to, op.angle);
-            if constexpr (std::is_same_v<Op, Text>) canvas_->drawText(op.text, op.style, op.origin);
-            if constexpr (std::is_same_v<Op, ImageDraw>) canvas_->drawImage(op.image, op.rect, op.fraction);
-        },
-        operation);
-}
-
-void QtPrefixReusingCanvas::saveState() { record(Save{}); }
-void QtPrefixReusingCanvas::restoreState() { record(Restore{}); }
-void QtPrefixReusingCanvas::clip(const Path& path) { record(Clip{path}); }
-void QtPrefixReusingCanvas::fill(const Path& path, const Color& color) { record(Fill{path, color}); }
-void QtPrefixReusingCanvas::stroke(const Path& path, const Color& color, double lineWidth) {
-    record(Stroke{path, color, lineWidth});
-}
-void QtPrefixReusingCanvas::drawLinearGradient(const Rect& rect, const Color& from, const Color& to, double angle) {
-    record(Gradient{rect, from, to, angle});
-}
-void QtPrefixReusingCanvas::drawText(const std::string& text, const TextStyle& style, Point origin) {
-    record(Text{text, style, origin});
-}
-void QtPrefixReusingCanvas::drawImage(const Image& image, const Rect& rect, double fraction) {
-    record(ImageDraw{image, rect, fraction});
 }
 
 bool QtPrefixReusingCanvas::hasFont(const std::string& postScriptName, double size) {

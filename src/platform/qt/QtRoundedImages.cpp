@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "platform/qt/QtImageData.h"
+#include "platform/qt/QtMainThread.h"
 
 namespace tavi {
 namespace {
@@ -30,6 +31,7 @@ QImage cut(const QImage& source, QSize pixels, double radiusX, double radiusY, q
 }  // namespace
 
 const QImage& QtRoundedImages::of(const Image& image, QSize pixels, double radiusX, double radiusY, qreal devicePixelRatio) {
+    assertMainThread();
     static std::vector<Entry> entries;
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {
         return e.source == image && e.pixels == pixels && e.radiusX == radiusX && e.radiusY == radiusY &&

@@ -4,7 +4,7 @@
 #include <QSize>
 #include <vector>
 
-#include "platform/Image.h"
+#include "platform/Drawing.h"
 
 namespace tavi {
 

@@ -3,6 +3,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include "platform/qt/QtMainThread.h"
+
 namespace tavi::QtScreenCoordinates {
 namespace {
 
@@ -15,6 +17,7 @@ struct Desktop {
 };
 
 Desktop& desktop() {
+    assertMainThread();
     static Desktop cached;
     return cached;
 }
@@ -63,6 +66,14 @@ QPointF toQt(Point core) { return {core.x, desktopBottom() - core.y}; }
 
 QRectF toQt(const Rect& core) {
     return {core.x, desktopBottom() - (core.y + core.height), core.width, core.height};
+}
+
+Point toView(QPointF widgetPoint, double height) { return {widgetPoint.x(), height - widgetPoint.y()}; }
+
+QPointF fromView(Point viewPoint, double height) { return {viewPoint.x, height - viewPoint.y}; }
+
+QRectF fromView(const Rect& viewRect, double height) {
+    return {viewRect.x, height - viewRect.y - viewRect.height, viewRect.width, viewRect.height};
 }
 
 double pixelRatio() { return currentDesktop().ratio; }

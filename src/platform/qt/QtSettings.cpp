@@ -7,8 +7,8 @@
 #include <charconv>
 #include <iostream>
 
-#include "platform/qt/IniGeneralSection.h"
-#include "platform/qt/SmallFile.h"
+#include "platform/linux/formats/IniGeneralSection.h"
+#include "platform/linux/SmallFile.h"
 
 namespace tavi {
 

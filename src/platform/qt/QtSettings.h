@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "platform/Settings.h"
+#include "platform/DesktopServices.h"
 
 namespace tavi {
 

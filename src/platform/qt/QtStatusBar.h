@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/StatusBar.h"
+#include "platform/Menus.h"
 
 namespace tavi {
 

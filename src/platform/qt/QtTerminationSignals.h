@@ -4,7 +4,7 @@
 #include <memory>
 #include <utility>
 
-#include "platform/qt/FileDescriptor.h"
+#include "platform/linux/FileDescriptor.h"
 
 namespace tavi {
 

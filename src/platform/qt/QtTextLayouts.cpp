@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "platform/qt/QtFonts.h"
+#include "platform/qt/QtMainThread.h"
 
 namespace tavi {
 namespace {
@@ -34,6 +35,7 @@ bool QtTextLayouts::Key::operator<(const Key& o) const {
 }
 
 const QtTextLayouts::Layout& QtTextLayouts::of(const std::string& text, const TextStyle& style, const QPaintDevice& device) {
+    assertMainThread();
     static std::map<Key, Layout> layouts;
     Key key{text, style.font, style.kern, device.logicalDpiY()};
     auto it = layouts.find(key);

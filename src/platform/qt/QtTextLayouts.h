@@ -6,8 +6,8 @@
 #include <optional>
 #include <string>
 
-#include "platform/Size.h"
-#include "platform/TextStyle.h"
+#include "platform/Drawing.h"
+#include "platform/Geometry.h"
 
 class QPaintDevice;
 

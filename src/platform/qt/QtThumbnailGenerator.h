@@ -2,7 +2,7 @@
 
 #include <QThreadPool>
 
-#include "platform/ThumbnailGenerator.h"
+#include "platform/Files.h"
 #include "platform/qt/FreedesktopThumbnailCache.h"
 
 namespace tavi {

@@ -4,7 +4,7 @@
 #include <QSystemTrayIcon>
 #include <memory>
 
-#include "platform/StatusItem.h"
+#include "platform/Menus.h"
 
 namespace tavi {
 

@@ -4,8 +4,9 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "platform/qt/QtKeyEvents.h"
+#include "platform/qt/QtKeyTranslation.h"
 #include "platform/qt/QtPainterCanvas.h"
+#include "platform/qt/QtScreenCoordinates.h"
 
 namespace tavi {
 
@@ -50,7 +51,7 @@ void QtViewHost::resizeEvent(QResizeEvent*) {
     view_->setFrame({frame.x, frame.y, double(width()), double(height())});
 }
 
-Point QtViewHost::toView(QPointF widgetPoint) const { return {widgetPoint.x(), height() - widgetPoint.y()}; }
+Point QtViewHost::toView(QPointF widgetPoint) const { return QtScreenCoordinates::toView(widgetPoint, height()); }
 
 void QtViewHost::mouseMoveEvent(QMouseEvent* event) {
     if (view_) view_->mouseMoved({EventType::MouseMoved, toView(event->position()), -1, {}});

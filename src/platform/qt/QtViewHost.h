@@ -3,12 +3,12 @@
 #include <QWidget>
 #include <memory>
 
-#include "platform/View.h"
+#include "platform/Windowing.h"
 
 namespace tavi {
 
 // Shows a core view in a widget: paints it through the painter canvas and hands it pointer and
-// key events in its own coordinates (origin bottom left, y up). The view's width follows the
+// key events in its own coordinates. The view's width follows the
 // widget; its height is the widget's height.
 class QtViewHost : public QWidget, public ViewHost {
 public:
@@ -28,10 +28,10 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
+    // A point of this widget in the view's coordinates.
     Point toView(QPointF widgetPoint) const;
 
+private:
     std::shared_ptr<View> view_;
 };
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "platform/View.h"
+#include "platform/Windowing.h"
 
 namespace tavi {
 

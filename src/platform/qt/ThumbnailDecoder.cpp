@@ -7,8 +7,8 @@
 #include <QImageReader>
 #include <limits>
 
-#include "platform/qt/JpegLayout.h"
-#include "platform/qt/SmallFile.h"
+#include "platform/linux/formats/JpegLayout.h"
+#include "platform/linux/SmallFile.h"
 
 namespace tavi {
 namespace {

@@ -11,6 +11,11 @@ Size RecordingCanvas::textSize(const std::string& text, const TextStyle& style) 
     return {characters * (0.6 * size + style.kern.value_or(0)), 1.2 * size};
 }
 
+Point RecordingCanvas::centre(const Text& run) {
+    const Size size = textSize(run.text, run.style);
+    return {run.origin.x + size.width / 2, run.origin.y + size.height / 2};
+}
+
 std::vector<std::string> RecordingCanvas::texts() const {
     std::vector<std::string> found;
     for (const auto& run : all<Text>()) found.push_back(run.text);

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/Alerts.h"
+#include "platform/DesktopServices.h"
 
 namespace tavi {
 

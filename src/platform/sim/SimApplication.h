@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Application.h"
+#include "platform/DesktopServices.h"
 
 namespace tavi {
 

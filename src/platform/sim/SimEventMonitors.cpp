@@ -23,8 +23,9 @@ std::optional<MonitorToken> SimEventMonitors::addLocalMonitor(
 }
 
 void SimEventMonitors::removeMonitor(MonitorToken token) {
-    global_.erase(token.id);
-    local_.erase(token.id);
+    const auto id = static_cast<std::uint64_t>(token);
+    global_.erase(id);
+    local_.erase(id);
 }
 
 void SimEventMonitors::movePointer(Point to) {

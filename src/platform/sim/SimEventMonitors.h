@@ -4,7 +4,7 @@
 #include <map>
 #include <optional>
 
-#include "platform/EventMonitors.h"
+#include "platform/Events.h"
 
 namespace tavi {
 

@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/FileSystem.h"
+#include "platform/Files.h"
 
 namespace tavi {
 

@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/Haptics.h"
+#include "platform/DesktopServices.h"
 
 namespace tavi {
 

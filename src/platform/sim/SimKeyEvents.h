@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/KeyEvents.h"
+#include "platform/Events.h"
 #include "platform/MainQueue.h"
 
 namespace tavi {

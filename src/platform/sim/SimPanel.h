@@ -2,8 +2,7 @@
 
 #include <memory>
 
-#include "platform/Panel.h"
-#include "platform/PanelOptions.h"
+#include "platform/Windowing.h"
 
 namespace tavi {
 

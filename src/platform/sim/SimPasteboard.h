@@ -2,9 +2,8 @@
 
 #include <vector>
 
-#include "platform/Clock.h"
+#include "platform/DesktopServices.h"
 #include "platform/MainQueue.h"
-#include "platform/Pasteboard.h"
 
 namespace tavi {
 

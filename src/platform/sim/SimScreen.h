@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Screen.h"
+#include "platform/Windowing.h"
 
 namespace tavi {
 

@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "platform/Settings.h"
+#include "platform/DesktopServices.h"
 
 namespace tavi {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/StatusBar.h"
+#include "platform/Menus.h"
 
 namespace tavi {
 

@@ -5,7 +5,7 @@
 #include <optional>
 #include <vector>
 
-#include "platform/ThumbnailGenerator.h"
+#include "platform/Files.h"
 
 namespace tavi {
 

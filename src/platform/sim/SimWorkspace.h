@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Workspace.h"
+#include "platform/DesktopServices.h"
 #include "platform/sim/SimImage.h"
 
 namespace tavi {

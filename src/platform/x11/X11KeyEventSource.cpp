@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "platform/KeyCode.h"
+#include "platform/Events.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "platform/KeyEventSource.h"
+#include "platform/Events.h"
 
 struct _XDisplay;
 

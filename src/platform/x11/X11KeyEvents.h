@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/KeyEvents.h"
+#include "platform/Events.h"
 
 struct _XDisplay;
 

@@ -1,7 +1,6 @@
 #include "platform/x11/X11PointerStream.h"
 
 #include <QSocketNotifier>
-#include <poll.h>
 
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xatom.h>
@@ -87,23 +86,16 @@ bool X11PointerStream::enableRecording() {
     if (!context_) return false;
     XSync(control_, False);
     XRecordInterceptProc proc = [](XPointer closure, XRecordInterceptData* data) { onRecorded(closure, data); };
-    return XRecordEnableContextAsync(data_, context_, proc, reinterpret_cast<XPointer>(this)) && waitForStart();
-}
-
-// The enable request travels on its own connection: until the server answers it, moves made
-// by other clients would go unseen. Waits for that answer, once, at start.
-bool X11PointerStream::waitForStart() {
+    if (!XRecordEnableContextAsync(data_, context_, proc, reinterpret_cast<XPointer>(this))) return false;
+    // Sent now, answered through the recording's socket like every later reply: the server
+    // records from the moment it handles the request, and the main thread never waits for it.
     XFlush(data_);
-    pollfd fd{ConnectionNumber(data_), POLLIN, 0};
-    for (int waited = 0; !started_ && waited < 2000; waited += 10)
-        if (poll(&fd, 1, 10) > 0) XRecordProcessReplies(data_);
-    return started_;
+    return true;
 }
 
 void X11PointerStream::onRecorded(char* closure, void* interceptData) {
     auto* self = reinterpret_cast<X11PointerStream*>(closure);
     auto* data = static_cast<XRecordInterceptData*>(interceptData);
-    if (data->category == XRecordStartOfData) self->started_ = true;
     if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
         const auto* event = reinterpret_cast<const xEvent*>(data->data);
         if ((event->u.u.type & 0x7f) == MotionNotify) {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <optional>
 
-#include "platform/Point.h"
+#include "platform/Geometry.h"
 
 class QSocketNotifier;
 struct _XDisplay;
@@ -39,7 +39,6 @@ public:
 private:
     static void onRecorded(char* closure, void* interceptData);
     bool enableRecording();
-    bool waitForStart();
     void readRecording();
     void readControlEvents();
     void settled();
@@ -57,7 +56,6 @@ private:
     unsigned long rawMoves_ = 0;
     unsigned long recordedMoves_ = 0;
     std::chrono::steady_clock::time_point lastRaw_;
-    bool started_ = false;
     bool running_ = false;
 };
 

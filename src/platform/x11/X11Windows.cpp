@@ -118,6 +118,11 @@ bool X11Windows::compositorRunning() const {
 }
 
 // Under a server grab, so two agents starting together cannot both see the selection free.
+bool X11Windows::screenSelectionOwned(const std::string& prefix) const {
+    const auto owner = selectionOwner(screenSelection(prefix));
+    return owner && *owner != XCB_WINDOW_NONE;
+}
+
 bool X11Windows::claimScreenSelection(const std::string& prefix) const {
     const std::uint32_t selection = screenSelection(prefix);
     xcb_grab_server(connection_);

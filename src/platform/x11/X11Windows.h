@@ -29,6 +29,8 @@ public:
     bool windowManagerRunning() const;
     // Whether a compositing manager owns the screen's _NET_WM_CM_S<n> selection.
     bool compositorRunning() const;
+    // Whether some client owns the screen's selection `prefix`<n>.
+    bool screenSelectionOwned(const std::string& prefix) const;
     // Makes this client the owner of the screen's selection `prefix`<n>, as a manager does;
     // false if another client owns it. The server drops the ownership when our connection
     // closes, however the process ends.

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/Platform.h"
+
+class QApplication;
+
+namespace tavi {
+
+// The Linux desktop's composition root: makes the Qt application, picks the backend of each
+// service (Qt, the session's own, PulseAudio, Linux) and installs itself as the process's
+// platform.
+class DesktopPlatform : public Platform {
+public:
+    DesktopPlatform(int& argc, char** argv);
+    ~DesktopPlatform() override;
+
+    // Runs `didFinishLaunching` once the event loop has started, then the loop until quit.
+    int run(std::function<void()> didFinishLaunching);
+
+    Application& application() override { return *application_; }
+    MainQueue& mainQueue() override { return *mainQueue_; }
+    Settings& settings() override { return *settings_; }
+    FileSystem& fileSystem() override { return *fileSystem_; }
+    Workspace& workspace() override { return *session_.workspace; }
+    Pasteboard& pasteboard() override { return *pasteboard_; }
+    KeyEvents& keyEvents() override { return *session_.keyEvents; }
+    EventMonitors& eventMonitors() override { return *session_.eventMonitors; }
+    Haptics& haptics() override { return *haptics_; }
+    Audio& audio() override { return *audio_; }
+    ThumbnailGenerator& thumbnailGenerator() override { return *thumbnails_; }
+    Screen& screen() override { return *screen_; }
+    Alerts& alerts() override { return *alerts_; }
+    Accessibility& accessibility() override { return *session_.accessibility; }
+    StatusBar& statusBar() override { return *statusBar_; }
+    Windowing& windowing() override { return *windowing_; }
+
+private:
+    struct SessionServices {
+        std::unique_ptr<Workspace> workspace;
+        std::unique_ptr<KeyEvents> keyEvents;
+        std::unique_ptr<EventMonitors> eventMonitors;
+        std::unique_ptr<Accessibility> accessibility;
+    };
+    static SessionServices sessionServices();
+
+    std::unique_ptr<QApplication> qapp_;
+    SessionServices session_;
+    std::unique_ptr<Application> application_;
+    std::unique_ptr<MainQueue> mainQueue_;
+    std::unique_ptr<Settings> settings_;
+    std::unique_ptr<FileSystem> fileSystem_;
+    std::unique_ptr<Pasteboard> pasteboard_;
+    std::unique_ptr<Haptics> haptics_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<ThumbnailGenerator> thumbnails_;
+    std::unique_ptr<Screen> screen_;
+    std::unique_ptr<Alerts> alerts_;
+    std::unique_ptr<StatusBar> statusBar_;
+    std::unique_ptr<Windowing> windowing_;
+};
+
+}  // namespace tavi

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Drawing.h"
+#include "platform/Geometry.h"
+
+// Read-only file services and file thumbnails.
+
+namespace tavi {
+
+enum class StandardDirectory { Downloads, Desktop };
+
+// Wall-clock seconds since the Unix epoch, as file dates are kept.
+using FileDate = double;
+
+// One entry of a directory listing with its prefetched resource values; each may be absent.
+struct DirectoryEntry {
+    std::filesystem::path path;
+    std::optional<FileDate> addedToDirectoryDate;
+    std::optional<FileDate> contentModificationDate;
+    std::optional<bool> isRegularFile;
+    std::optional<bool> isHidden;
+};
+
+// Read-only file services: where the user's folders are, and what a folder holds.
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+
+    // The user's configured folders of that kind, best first; empty when none is configured.
+    virtual std::vector<std::filesystem::path> standardDirectories(StandardDirectory which) const = 0;
+    virtual std::filesystem::path homeDirectory() const = 0;
+    // The immediate entries of `folder`, skipping hidden ones, with their resource values;
+    // nothing when the folder cannot be listed.
+    virtual std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& folder) const = 0;
+};
+
+// Asks for the best representation of a file at `size` points and `scale` pixels per point.
+// Once `stop` is requested nobody wants the answer any more.
+struct ThumbnailRequest {
+    std::filesystem::path file;
+    Size size;
+    double scale = 2.0;
+    std::stop_token stop;
+};
+
+class ThumbnailGenerator {
+public:
+    virtual ~ThumbnailGenerator() = default;
+    // Calls `handler` once, on a worker thread, with the best image or nothing; with nothing, and
+    // without reading the file, when the request's stop comes before its work begins.
+    virtual void generateBestRepresentation(const ThumbnailRequest& request,
+                                            std::function<void(std::optional<Image>)> handler) = 0;
+};
+
+// `bytes` with each byte that is not an ASCII letter or digit or one of `alsoKept` written as %XX
+// (upper-case hex): URL percent-encoding, the caller naming the characters its URLs keep.
+inline std::string percentEncoded(std::string_view bytes, std::string_view alsoKept) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    const auto kept = [alsoKept](unsigned char c) {
+        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+               alsoKept.find(static_cast<char>(c)) != std::string_view::npos;
+    };
+    std::string encoded;
+    encoded.reserve(bytes.size() * 3);
+    for (unsigned char c : bytes) {
+        if (kept(c)) {
+            encoded += static_cast<char>(c);
+        } else {
+            encoded += '%';
+            encoded += hex[c >> 4];
+            encoded += hex[c & 0xF];
+        }
+    }
+    return encoded;
+}
+
+}  // namespace tavi

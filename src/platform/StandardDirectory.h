@@ -1,7 +1,0 @@
-#pragma once
-
-namespace tavi {
-
-enum class StandardDirectory { Downloads, Desktop };
-
-}  // namespace tavi

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <csignal>
+#include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/DesktopTest.h"
+#include "support/X11Display.h"
+
+namespace tavi::test {
+
+// The agent binary running as a user would start it, with a home of its own: an empty
+// settings folder and a Downloads folder the test fills.
+class Agent {
+public:
+    Agent() {
+        QDir(home_.path()).mkpath("Downloads");
+        QDir(home_.path()).mkpath("config");
+    }
+    ~Agent() { stop(); }
+    Agent(const Agent&) = delete;
+    Agent& operator=(const Agent&) = delete;
+
+    QString downloads() const { return home_.filePath("Downloads"); }
+
+    // Files named `names` in Downloads, created in order so the last is the newest.
+    std::vector<std::string> addDownloads(const std::vector<std::string>& names) {
+        std::vector<std::string> urls;
+        for (const std::string& name : names) {
+            const QString path = QDir(downloads()).filePath(QString::fromStdString(name));
+            QFile file(path);
+            file.open(QIODevice::WriteOnly);
+            file.write(QByteArray::fromStdString(name + "\n"));
+            file.close();
+            urls.push_back(QUrl::fromLocalFile(path).toEncoded().toStdString());
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return urls;
+    }
+
+    // Starts the agent and waits until it says it is up: it claims the display's agent selection
+    // once launched, and where a system tray runs its icon sits in the tray. False when it ended.
+    bool start(const X11Display& display) {
+        const Window earlierClaim = display.screenSelectionOwner(agentSelection);
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_.path());
+        env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+        env.remove("XDG_DOWNLOAD_DIR");
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(TAVI_BINARY_DIR "/tavi", {});
+        if (!process_.waitForStarted(5000)) return false;
+        const bool trayRuns = display.screenSelectionOwner("_NET_SYSTEM_TRAY_S") != None;
+        bool up = false;
+        processEventsUntil(
+            [&] {
+                const Window claim = display.screenSelectionOwner(agentSelection);
+                up = claim != None && claim != earlierClaim && (!trayRuns || display.trayHolds("tavi"));
+                return up || !isRunning();
+            },
+            10000);
+        return up && isRunning();
+    }
+
+    // The selection that the agent on a display owns, one per screen.
+    static constexpr const char* agentSelection = "_TAVI_AGENT_S";
+
+    bool isRunning() const { return process_.state() == QProcess::Running; }
+    qint64 pid() const { return process_.processId(); }
+
+    // Sends `signal` and waits up to `timeoutMs` for the agent to end; false if it still runs.
+    bool endBySignal(int signal, int timeoutMs) {
+        ::kill(pid(), signal);
+        return waitForEnd(timeoutMs);
+    }
+    bool waitForEnd(int timeoutMs) {
+        return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
+    }
+    bool endedNormally() const { return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0; }
+
+    void stop() {
+        if (process_.state() == QProcess::NotRunning) return;
+        process_.terminate();
+        if (!process_.waitForFinished(3000)) {
+            process_.kill();
+            process_.waitForFinished();
+        }
+    }
+
+private:
+    QTemporaryDir home_;
+    QProcess process_;
+};
+
+}  // namespace tavi::test
