@@ -19,6 +19,7 @@
 #include "platform/qt/QtThumbnailGenerator.h"
 #include "platform/qt/QtWindowing.h"
 #include "platform/x11/X11Accessibility.h"
+#include "platform/x11/X11SystemTray.h"
 #include "platform/x11/X11EventMonitors.h"
 #include "platform/x11/X11KeyEvents.h"
 #include "platform/x11/X11Windows.h"
@@ -67,8 +68,11 @@ int leaveForTheOtherAgent() {
 // The services that depend on the kind of session. Qt runs on xcb (see makeApplication), so
 // they are X11's: the RECORD stream, XTest and EWMH. A Wayland session's would be picked here.
 DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
+    QtTrayLookFactory embeddingTray;
+    if (QGuiApplication::platformName() == "xcb")
+        embeddingTray = [](std::function<void()> onChange) { return std::make_unique<X11SystemTray>(std::move(onChange)); };
     return {std::make_unique<X11Workspace>(), std::make_unique<X11KeyEvents>(), std::make_unique<X11EventMonitors>(),
-            std::make_unique<X11Accessibility>()};
+            std::make_unique<X11Accessibility>(), std::move(embeddingTray)};
 }
 
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)
@@ -84,7 +88,7 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       thumbnails_(std::make_unique<QtThumbnailGenerator>()),
       screen_(std::make_unique<QtScreen>()),
       alerts_(std::make_unique<QtAlerts>()),
-      statusBar_(std::make_unique<QtStatusBar>()),
+      statusBar_(std::make_unique<QtStatusBar>(session_.embeddingTray)),
       windowing_(std::make_unique<QtWindowing>()) {
     installPlatform(this);
 }

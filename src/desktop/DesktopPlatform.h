@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "platform/Platform.h"
+#include "platform/qt/QtTrayLook.h"
 
 class QApplication;
 
@@ -43,6 +44,7 @@ private:
         std::unique_ptr<KeyEvents> keyEvents;
         std::unique_ptr<EventMonitors> eventMonitors;
         std::unique_ptr<Accessibility> accessibility;
+        QtTrayLookFactory embeddingTray;
     };
     static SessionServices sessionServices();
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include <X11/XKBlib.h>
@@ -30,6 +31,23 @@ public:
         XkbStateRec state{};
         XkbGetState(display_.get(), XkbUseCoreKbd, &state);
         return (state.locked_mods & LockMask) != 0;
+    }
+
+    // The group in force and the one locked, e.g. after a keystroke that borrowed another.
+    std::pair<int, int> groups() const {
+        XkbStateRec state{};
+        XkbGetState(display_.get(), XkbUseCoreKbd, &state);
+        return {state.group, state.locked_group};
+    }
+
+    // What `keycode` types without modifiers in the group in force, read from the map as it is now.
+    KeySym typedBy(int keycode) const {
+        std::unique_ptr<XkbDescRec, void (*)(XkbDescPtr)> map(
+            XkbGetMap(display_.get(), XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd),
+            [](XkbDescPtr m) { XkbFreeKeyboard(m, 0, True); });
+        const int groups = map ? XkbKeyNumGroups(map.get(), keycode) : 0;
+        if (groups == 0) return NoSymbol;
+        return XkbKeySymEntry(map.get(), keycode, 0, this->groups().first % groups);
     }
 
     int keycodeOf(KeySym keysym) const { return XKeysymToKeycode(display_.get(), keysym); }

@@ -115,6 +115,11 @@ public:
 
     QImage screenshot() const { return capture(root()); }
 
+    // The owner of a selection such as "_NET_SYSTEM_TRAY_S0"; 0 when none.
+    Window selectionOwner(const std::string& selection) const {
+        return XGetSelectionOwner(display_, XInternAtom(display_, selection.c_str(), False));
+    }
+
     // Whether the server holds the key of `symbol` down, whoever pressed it.
     bool isKeyDown(KeySym symbol) const {
         const ::KeyCode code = XKeysymToKeycode(display_, symbol);

@@ -5,10 +5,11 @@
 // Appends to LOG, one line each, flushed at once:
 //   window ID                 once, when shown (the X window id, decimal)
 //   active                    whenever the window becomes the active one
-//   paste KEY DATA URL...     for every Ctrl+V: the URLs of the clipboard's text/uri-list in
-//                             order, with KEY the monotonic time in seconds when the key arrived
-//                             and DATA when the clipboard's answer was in
+//   paste KEY DATA URL...     for every Ctrl+V whose key types "v": the URLs of the clipboard's
+//                             text/uri-list in order, with KEY the monotonic time in seconds when
+//                             the key arrived and DATA when the clipboard's answer was in
 //   key SEQUENCE              for any other key press, e.g. "key Ctrl+Shift+V"
+//   key Ctrl+V keysym HEX     for a Ctrl+V that Qt took from another group of a key typing HEX
 #include <QApplication>
 #include <QClipboard>
 #include <QFile>
@@ -52,7 +53,13 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (isModifierKey(event->key())) return;
-        if (event->key() == Qt::Key_V && event->modifiers() == Qt::ControlModifier) {
+        const bool ctrlV = event->key() == Qt::Key_V && event->modifiers() == Qt::ControlModifier;
+        // Qt matches Ctrl+letter shortcuts on a Latin group of the key too; most toolkits do not.
+        if (ctrlV && event->nativeVirtualKey() != 'v') {
+            write(QString("key Ctrl+V keysym 0x%1").arg(event->nativeVirtualKey(), 0, 16));
+            return;
+        }
+        if (ctrlV) {
             const double keyTime = monotonicSeconds();
             const QByteArray list = QApplication::clipboard()->mimeData()->data("text/uri-list");
             const double dataTime = monotonicSeconds();

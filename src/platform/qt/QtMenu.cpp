@@ -36,6 +36,10 @@ void QtMenu::addModelItem(const std::shared_ptr<MenuItem>& item) {
     if (item->view) {
         auto* row = new QWidgetAction(this);
         row->setDefaultWidget(new QtViewHost(item->view));
+        // A drawn row does nothing: disabled, the keyboard passes over it (Down from the top
+        // reaches the first item). Its view stays enabled, so it keeps the active colours.
+        row->setEnabled(false);
+        row->defaultWidget()->setEnabled(true);
         addAction(row);
         return;
     }

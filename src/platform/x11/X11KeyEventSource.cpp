@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "platform/Events.h"
+#include "platform/x11/X11Keymap.h"
+#include "platform/x11/X11SpareKey.h"
 
 #include <X11/XKBlib.h>
 #include <X11/Xlib.h>
@@ -16,40 +18,83 @@ KeySym keysymFor(int virtualKey) { return virtualKey == KeyCode::V ? XK_v : NoSy
 
 bool isDown(const char keymap[32], unsigned keycode) { return keymap[keycode / 8] & (1 << (keycode % 8)); }
 
+// Every key bound to a modifier, and the first bound to Control: that is the key that gives
+// Control whatever symbol it carries (Caps Lock's key, say, when the two are swapped).
+struct ModifierKeys {
+    std::vector<unsigned char> all;
+    unsigned char control = 0;
+};
+
+ModifierKeys readModifierKeys(Display* display) {
+    ModifierKeys keys;
+    XModifierKeymap* map = XGetModifierMapping(display);
+    if (!map) return keys;
+    keys.all.assign(map->modifiermap, map->modifiermap + 8 * map->max_keypermod);
+    for (int i = 0; i < map->max_keypermod && keys.control == 0; ++i)
+        keys.control = map->modifiermap[ControlMapIndex * map->max_keypermod + i];
+    XFreeModifiermap(map);
+    return keys;
+}
+
 }  // namespace
 
 X11KeyEventSource::~X11KeyEventSource() { releaseAll(); }
 
 std::optional<KeyEvent> X11KeyEventSource::createKeyEvent(int virtualKey, bool keyDown) {
-    const KeySym keysym = keysymFor(virtualKey);
-    if (keysym == NoSymbol || XKeysymToKeycode(display_, keysym) == 0) return std::nullopt;
+    if (keysymFor(virtualKey) == NoSymbol) return std::nullopt;
     return KeyEvent{virtualKey, keyDown, 0};
 }
 
 void X11KeyEventSource::post(const KeyEvent& event) {
-    const Keycode key = XKeysymToKeycode(display_, keysymFor(event.virtualKey));
-    std::vector<Keycode> modifiers;
-    // Without its modifiers the keystroke would type a plain letter into the user's document.
-    if (key == 0 || !modifierKeysFor(event.flags, modifiers)) return;
     if (event.keyDown) {
-        if (!lifting_) liftUserModifiers();
-        for (Keycode modifier : modifiers) press(modifier);
-        press(key);
-        XSync(display_, False);
+        pressDown(keysymFor(event.virtualKey), event.flags);
     } else {
         // One key at a time: once it is up, its modifiers go up and the user's come back.
-        release(key);
+        if (typed_ != 0) release(typed_);
+        typed_ = 0;
         releaseAll();
     }
 }
 
-bool X11KeyEventSource::modifierKeysFor(std::uint64_t flags, std::vector<Keycode>& keys) const {
-    if (flags & KeyFlag::Command) {
-        const Keycode control = XKeysymToKeycode(display_, XK_Control_L);
-        if (control == 0) return false;
-        keys.push_back(control);
+void X11KeyEventSource::pressDown(unsigned long keysym, std::uint64_t flags) {
+    const std::optional<X11Keymap> keymap = X11Keymap::read(display_);
+    XkbStateRec state{};
+    if (!keymap || XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return;
+    const ModifierKeys modifiers = readModifierKeys(display_);
+    // Without its modifier the keystroke would type a plain letter into the user's document.
+    if ((flags & KeyFlag::Command) && modifiers.control == 0) return;
+    const std::optional<Choice> choice = chooseKey(keysym, *keymap, state, modifiers.all);
+    if (!choice) return;
+
+    if (!lifting_) liftUserModifiers(modifiers.all, state);
+    if (choice->lockedGroup && !liftedGroup_) {
+        liftedGroup_ = state.locked_group;
+        XkbLockGroup(display_, XkbUseCoreKbd, *choice->lockedGroup);
     }
-    return true;
+    if (flags & KeyFlag::Command) press(modifiers.control);
+    press(choice->key);
+    typed_ = choice->key;
+    XSync(display_, False);
+}
+
+std::optional<X11KeyEventSource::Choice> X11KeyEventSource::chooseKey(unsigned long keysym, const X11Keymap& keymap,
+                                                                      const XkbStateRec& state,
+                                                                      const std::vector<Keycode>& modifierKeys) {
+    // The lent key is left to the spare key, which keeps it while it is in use.
+    const Keycode lent = spareKey_.lentKey();
+    if (const Keycode key = keymap.keyTyping(keysym, state.group, lent)) return Choice{key, std::nullopt};
+    // The group in force is the sum of the base, latched and locked ones, wrapped.
+    const int groups = keymap.groupCount();
+    for (int group = 0; group < groups; ++group) {
+        if (group == state.group) continue;
+        if (const Keycode key = keymap.keyTyping(keysym, group, lent)) {
+            const int locked = ((group - state.base_group - state.latched_group) % groups + groups) % groups;
+            return Choice{key, locked};
+        }
+    }
+    if (const Keycode key = spareKey_.lend(keysym, keymap, modifierKeys.data(), int(modifierKeys.size())))
+        return Choice{key, std::nullopt};
+    return std::nullopt;
 }
 
 void X11KeyEventSource::press(Keycode key) {
@@ -72,21 +117,16 @@ void X11KeyEventSource::releaseAll() {
     XSync(display_, False);
 }
 
-void X11KeyEventSource::liftUserModifiers() {
+void X11KeyEventSource::liftUserModifiers(const std::vector<Keycode>& modifierKeys, const XkbStateRec& state) {
     char keymap[32] = {};
     XQueryKeymap(display_, keymap);
-    if (XModifierKeymap* map = XGetModifierMapping(display_)) {
-        for (int i = 0; i < 8 * map->max_keypermod; ++i) {
-            const Keycode key = map->modifiermap[i];
-            if (key == 0 || !isDown(keymap, key)) continue;
-            if (std::find(lifted_.begin(), lifted_.end(), key) != lifted_.end()) continue;
-            XTestFakeKeyEvent(display_, key, False, CurrentTime);
-            lifted_.push_back(key);
-        }
-        XFreeModifiermap(map);
+    for (const Keycode key : modifierKeys) {
+        if (key == 0 || !isDown(keymap, key)) continue;
+        if (std::find(lifted_.begin(), lifted_.end(), key) != lifted_.end()) continue;
+        XTestFakeKeyEvent(display_, key, False, CurrentTime);
+        lifted_.push_back(key);
     }
-    XkbStateRec state{};
-    if (XkbGetState(display_, XkbUseCoreKbd, &state) == Success && state.locked_mods != 0) {
+    if (state.locked_mods != 0) {
         liftedLocks_ = state.locked_mods;
         XkbLockModifiers(display_, XkbUseCoreKbd, liftedLocks_, 0);
     }
@@ -95,10 +135,12 @@ void X11KeyEventSource::liftUserModifiers() {
 
 void X11KeyEventSource::restoreUserModifiers() {
     if (!lifting_) return;
-    for (Keycode key : lifted_) XTestFakeKeyEvent(display_, key, True, CurrentTime);
+    if (liftedGroup_) XkbLockGroup(display_, XkbUseCoreKbd, *liftedGroup_);
+    for (const Keycode key : lifted_) XTestFakeKeyEvent(display_, key, True, CurrentTime);
     if (liftedLocks_ != 0) XkbLockModifiers(display_, XkbUseCoreKbd, liftedLocks_, liftedLocks_);
     lifted_.clear();
     liftedLocks_ = 0;
+    liftedGroup_.reset();
     lifting_ = false;
 }
 

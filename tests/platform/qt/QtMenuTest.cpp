@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QWidgetAction>
 
 #include "app/MenuHeaderView.h"
@@ -104,6 +106,20 @@ TEST_F(QtMenuTest, TheHeaderRowIsDrawnWithItsDot) {
     EXPECT_GT(dot.red(), 230);
     EXPECT_NEAR(dot.green(), 84, 20);
     EXPECT_LT(dot.blue(), 30);
+}
+
+TEST_F(QtMenuTest, TheKeyboardPassesOverTheHeaderRow) {
+    QtMenu menu(model);
+    menu.popup(QPoint(100, 100));
+    test::processEventsFor(200);
+    QKeyEvent down(QEvent::KeyPress, Qt::Key_Down, Qt::NoModifier);
+    QApplication::sendEvent(&menu, &down);
+    EXPECT_EQ(menu.activeAction(), menu.actions()[2]) << "the first Down reaches the first item";
+    QKeyEvent up(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(&menu, &up);
+    EXPECT_NE(menu.activeAction(), menu.actions()[0]) << "Up goes round past the header";
+    EXPECT_TRUE(qobject_cast<QWidgetAction*>(menu.actions()[0])->defaultWidget()->isEnabled());
+    menu.hide();
 }
 
 TEST_F(QtMenuTest, ItemsStopReportingToAMenuThatIsGone) {

@@ -47,6 +47,38 @@ TEST_F(X11KeyEventsTest, AKeyDownHoldsExactlyCtrlAndVUntilTheSourceGoes) {
     EXPECT_EQ(keyboard.keysDown(), std::vector<int>{shift});
 }
 
+// The layout is changed under a source factory that has already typed, as a desktop applies
+// the user's layout after the agent started. Thai has no "v"; with "th,us" the Thai group is
+// the one in force.
+TEST_F(X11KeyEventsTest, TheKeyDownTypesVInTheLayoutInForceAndTheGroupComesBack) {
+    ASSERT_TRUE(keyboard.connected());
+    struct UsAgain {
+        ~UsAgain() { test::runCommand("setxkbmap", {"-layout", "us"}); }
+    } usAgain;
+    for (const char* layout : {"us", "dvorak", "th,us", "th", "us"}) {
+        SCOPED_TRACE(layout);
+        ASSERT_EQ(test::runCommand("setxkbmap", {"-layout", layout}).exitCode, 0);
+        const auto groups = keyboard.groups();
+        {
+            auto source = keyEvents.createSource();
+            ASSERT_TRUE(source);
+            auto down = source->createKeyEvent(KeyCode::V, true);
+            ASSERT_TRUE(down);
+            down->flags = KeyFlag::Command;
+            source->post(*down);
+
+            const std::vector<int> held = keyboard.keysDown();
+            ASSERT_EQ(held.size(), 2u);
+            const int control = keyboard.keycodeOf(XK_Control_L);
+            EXPECT_TRUE(held[0] == control || held[1] == control);
+            const int key = held[0] == control ? held[1] : held[0];
+            EXPECT_EQ(keyboard.typedBy(key), KeySym(XK_v)) << "key " << key;
+        }  // dropped before its key-up, as when a keystroke is cut short
+        EXPECT_EQ(keyboard.keysDown(), std::vector<int>{});
+        EXPECT_EQ(keyboard.groups(), groups);
+    }
+}
+
 TEST_F(X11KeyEventsTest, AKeyTheCoreDoesNotTypeCannotBeMade) {
     auto source = keyEvents.createSource();
     ASSERT_TRUE(source);
