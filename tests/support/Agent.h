@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -57,7 +59,8 @@ public:
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         process_.start(TAVI_BINARY_DIR "/tavi", {});
         if (!process_.waitForStarted(5000)) return false;
-        const bool trayRuns = display.screenSelectionOwner("_NET_SYSTEM_TRAY_S") != None;
+        // A StatusNotifierItem host draws the icon itself: only an XEmbed tray holds a window of it.
+        const bool trayRuns = display.screenSelectionOwner("_NET_SYSTEM_TRAY_S") != None && !statusNotifierHostRuns();
         bool up = false;
         processEventsUntil(
             [&] {
@@ -67,6 +70,19 @@ public:
             },
             10000);
         return up && isRunning();
+    }
+
+    // Asked as the agent asks, on the session bus the agent would use.
+    static bool statusNotifierHostRuns() {
+        const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+        if (address.isEmpty()) return false;
+        bool runs = false;
+        {
+            QDBusConnection bus = QDBusConnection::connectToBus(address, "tavi-test-host-check");
+            runs = bus.isConnected() && bus.interface()->isServiceRegistered("org.kde.StatusNotifierWatcher");
+        }
+        QDBusConnection::disconnectFromBus("tavi-test-host-check");
+        return runs;
     }
 
     // The selection that the agent on a display owns, one per screen.

@@ -52,15 +52,9 @@ public:
 
     // Whether a system tray runs on the screen and holds a shown window of the class `name`.
     bool trayHolds(const std::string& name) const {
-        const Window tray = screenSelectionOwner("_NET_SYSTEM_TRAY_S");
-        XClassHint hint{};
-        if (!tray || !XGetClassHint(display_, tray, &hint)) return false;
-        const std::string trayClass = hint.res_class ? hint.res_class : "";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        for (const WindowInfo& host : windowsOfClass(trayClass))
-            for (const WindowInfo& icon : windowsOfClass(name, host.id))
-                if (icon.viewable) return true;
+        if (!screenSelectionOwner("_NET_SYSTEM_TRAY_S")) return false;
+        for (const WindowInfo& icon : windowsOfClass(name))
+            if (icon.viewable && parentOf(icon.id) != root()) return true;
         return false;
     }
 
@@ -145,6 +139,14 @@ public:
     }
 
 private:
+    Window parentOf(Window w) const {
+        Window rootReturn, parent = 0;
+        Window* children = nullptr;
+        unsigned int count = 0;
+        if (XQueryTree(display_, w, &rootReturn, &parent, &children, &count) && children) XFree(children);
+        return parent;
+    }
+
     void collect(Window parent, const std::function<bool(Window)>& wanted, std::vector<WindowInfo>& found) const {
         Window rootReturn, parentReturn;
         Window* children = nullptr;
