@@ -160,14 +160,14 @@ public:
                 offset += name->d_reclen;
                 if (name->d_name[0] == '.') continue;
                 batch.names[batch.size++] = name;
+                ++names;
                 if (batch.size == batchSize) {
                     publish(std::exchange(batch, {}));
                     batch.records = records;
                 }
             }
             if (batch.size > 0) publish(std::move(batch));
-            names += static_cast<std::size_t>(got);  // bytes, not names: only a lower bound is needed
-            startHelpersFor(names / directoryBytesPerEntry);
+            startHelpersFor(names);
         }
         {
             std::lock_guard lock(listing.mutex);
