@@ -32,7 +32,7 @@ namespace {
 
 constexpr int photoCount = 10;
 constexpr int edge = 88;  // 44 points at scale 2
-constexpr int runs = 15;
+constexpr int runs = 21;
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
