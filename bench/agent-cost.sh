@@ -70,7 +70,7 @@ awk -v a=$((agent1 - agent0)) -v f=$((floor1 - floor0)) -v n="$moves" -v seen="$
   printf "idle 10 s: voluntary context switches, main thread %d, all threads %d (goal 0 from the agent itself)\n", im, ia
 }'
 
-# Memory: idle (the agent has not been touched for well over 10 s), then the dials.
+# Memory: idle (no dial opened yet, only the pointer moves above), then the dials.
 read -r idle_rss idle_pss idle_private < <(memory_kb "$agent")
 checkpoints=()
 for n in 10 100 1000; do [ "$n" -le "$dials" ] && checkpoints+=("$n"); done
