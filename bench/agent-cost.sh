@@ -1,18 +1,41 @@
 #!/usr/bin/env bash
 # The agent's pointer cost on a real X server, against a floor measured in the same run: a bare
-# Xlib client that receives the same events. Also the agent's wake-ups while the pointer is still.
+# Xlib client that receives the same events. Also the agent's wake-ups while the pointer is still,
+# and its memory as its own (proportional and private, next to resident size, which counts the
+# shared libraries in full): idle, then after 10, 100 and 1,000 dials (DIALS) over a Downloads
+# folder of photos and documents, each figure taken once the agent has been idle for 30 s.
 # Needs a display: run it inside scripts/test-session. Usage: bench/agent-cost.sh [BUILD]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 moves=${MOVES:-10000}
 rate=${RATE:-1000}
+dials=${DIALS:-1000}
 
 scratch=$(mktemp -d)
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$scratch"; }
+# Keeps the script's own status: a kill of a process already gone is no failure.
+cleanup() {
+  local status=$?
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$scratch"
+  exit "$status"
+}
 trap cleanup EXIT
-mkdir -p "$scratch/home/Downloads" "$scratch/config"
+downloads="$scratch/home/Downloads"
+mkdir -p "$downloads" "$scratch/config"
+# Six 12-megapixel photos (noise over a smooth field compresses like one) among documents, so that
+# every dial decodes thumbnails.
+(cd "$scratch" && vips perlin field.v 4000 3000 --cell-size 300 && vips gaussnoise noise.v 4000 3000 --sigma 25 --mean 0 &&
+  vips add field.v noise.v sum.v && vips linear sum.v grey.v 100 128 --uchar && vips bandjoin "grey.v grey.v grey.v" rgb.v &&
+  vips copy rgb.v "$downloads/photo 1.jpg[Q=90]" && rm -f ./*.v) >/dev/null
+for i in 2 3 4 5 6; do cp "$downloads/photo 1.jpg" "$downloads/photo $i.jpg"; done
+for i in $(seq 6); do printf 'note %d\n' "$i" >"$downloads/note $i.txt"; printf '%%PDF-1.4\n' >"$downloads/report $i.pdf"; done
 
+# Resident, proportional and private (clean + dirty) memory of a process, in kB.
+memory_kb() {
+  awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {v += $2} END {print r, p, v}' /proc/"$1"/smaps_rollup
+}
 # CPU nanoseconds of every thread of a process.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
 # Voluntary context switches of the main thread, and of all threads.
@@ -46,3 +69,24 @@ awk -v a=$((agent1 - agent0)) -v f=$((floor1 - floor0)) -v n="$moves" -v seen="$
   printf "  ratio  %8.2f x floor (goal <= 1.5)\n", a / f
   printf "idle 10 s: voluntary context switches, main thread %d, all threads %d (goal 0 from the agent itself)\n", im, ia
 }'
+
+# Memory: idle (no dial opened yet, only the pointer moves above), then the dials.
+read -r idle_rss idle_pss idle_private < <(memory_kb "$agent")
+checkpoints=()
+for n in 10 100 1000; do [ "$n" -le "$dials" ] && checkpoints+=("$n"); done
+"$build/soak/dial_driver" "$agent" "$dials" "${checkpoints[@]}" >"$scratch/dials.out"
+kill -0 "$agent" || { echo "agent-cost: the agent died during the dials"; cat "$scratch/agent.log"; exit 1; }
+awk -v rss="$idle_rss" -v pss="$idle_pss" -v priv="$idle_private" '
+  function row(what, r, p, v) { printf "  %-18s %8.1f %8.1f %8.1f\n", what, r / 1024, p / 1024, v / 1024 }
+  BEGIN { printf "memory in MB            resident proportional private\n"; row("idle", rss, pss, priv) }
+  $1 == "session" {
+    for (i = 3; i < NF; i += 2) v[$i] = $(i + 1)
+    row("after " $2 " dials", v["rss_kb"], v["pss_kb"], v["private_kb"])
+    private[$2] = v["private_kb"]
+  }
+  END {
+    printf "goals: private idle <= 6 MB (%.1f)", priv / 1024
+    if (100 in private) printf ", after 100 dials <= 10 MB (%.1f)", private[100] / 1024
+    if (1000 in private) printf ", 100th to 1,000th dial <= 0.5 MB (%+.2f)", (private[1000] - private[100]) / 1024
+    printf "\n"
+  }' "$scratch/dials.out"

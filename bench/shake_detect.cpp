@@ -1,7 +1,10 @@
-// Cost of one detection step, the code that runs for every pointer move on the desktop.
+// Cost of one detection step, the code that runs for every pointer move on the desktop; ClockOnly
+// is the reference measured in the same run. Unless told otherwise, each case runs nine times,
+// the repetitions of all cases interleaved in random order, and the median is reported.
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <vector>
 
 #include "platform/sim/SimPlatform.h"
 #include "shake/ShakeDetector.h"
@@ -73,4 +76,15 @@ BENCHMARK(ClockOnly);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> args(argv, argv + argc);
+    char repetitions[] = "--benchmark_repetitions=9";
+    char interleaving[] = "--benchmark_enable_random_interleaving=true";
+    char aggregates[] = "--benchmark_report_aggregates_only=true";
+    args.insert(args.begin() + 1, {repetitions, interleaving, aggregates});  // later ones win
+    int count = static_cast<int>(args.size());
+    benchmark::Initialize(&count, args.data());
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

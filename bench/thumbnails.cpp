@@ -32,7 +32,7 @@ namespace {
 
 constexpr int photoCount = 10;
 constexpr int edge = 88;  // 44 points at scale 2
-constexpr int runs = 15;
+constexpr int runs = 21;
 
 double millisecondsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
@@ -197,7 +197,7 @@ int main(int argc, char** argv) {
     std::printf("%-52s %7.2f ms  (%d of %d images)\n", "desktop service, all in the freedesktop cache", cacheMs, cached,
                 photoCount);
 
-    std::printf("ratio service / floor: %.2f (goal at most 1.15)\n", serviceMs / floorMs);
+    std::printf("ratio service / floor: %.2f (goal at most 1.05)\n", serviceMs / floorMs);
     std::printf("ratio vipsthumbnail / service: %.2f (goal at least 1.3)\n", vipsMs / serviceMs);
     std::printf("cache hits: %.2f ms for ten (goal under 10 ms)\n", cacheMs);
     return images == photoCount && cached == photoCount ? 0 : 1;

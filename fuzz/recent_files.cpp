@@ -50,7 +50,7 @@ std::optional<bool> optionalFlag(std::uint8_t flags, int known, int value) {
 }
 
 bool isCandidate(const tavi::DirectoryEntry& entry) {
-    const std::string name = entry.path.filename().native();
+    const std::string& name = entry.name;
     for (std::string_view extension : {".download", ".crdownload"}) {
         if (name.size() > extension.size() && name.ends_with(extension)) return false;
         if (name == extension) return false;
@@ -64,7 +64,8 @@ double dateOf(const tavi::DirectoryEntry& entry) {
     return -1e300;
 }
 
-std::vector<std::filesystem::path> reference(const std::vector<tavi::DirectoryEntry>& listing, std::int64_t count) {
+std::vector<std::filesystem::path> reference(const std::filesystem::path& folder,
+                                             const std::vector<tavi::DirectoryEntry>& listing, std::int64_t count) {
     std::vector<tavi::DirectoryEntry> candidates;
     std::copy_if(listing.begin(), listing.end(), std::back_inserter(candidates), isCandidate);
     std::stable_sort(candidates.begin(), candidates.end(),
@@ -72,7 +73,7 @@ std::vector<std::filesystem::path> reference(const std::vector<tavi::DirectoryEn
     if (count < 0) count = 0;
     candidates.resize(std::min<std::size_t>(candidates.size(), static_cast<std::size_t>(count)));
     std::vector<std::filesystem::path> files;
-    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) files.push_back(it->path);
+    for (auto it = candidates.rbegin(); it != candidates.rend(); ++it) files.push_back(folder / it->name);
     return files;
 }
 
@@ -100,14 +101,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         entry.isHidden = optionalFlag(flags, 16, 32);
         std::string name = input.name();
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..") continue;
-        entry.path = folder / name;
+        entry.name = std::move(name);
         listing.push_back(std::move(entry));
     }
     if (readable) sim.files.folders[folder] = listing;
-    sim.files.folders[otherFolder] = {{otherFolder / "decoy", 1e9, 1e9, true, false}};
+    sim.files.folders[otherFolder] = {{"decoy", 1e9, 1e9, true, false}};
 
     const auto files = tavi::FileGrabber::recentFiles(count);
-    FUZZ_CHECK(files == (readable ? reference(listing, count) : std::vector<std::filesystem::path>{}));
+    FUZZ_CHECK(files == (readable ? reference(folder, listing, count) : std::vector<std::filesystem::path>{}));
     FUZZ_CHECK(sim.store.writes == 0);
     return 0;
 }

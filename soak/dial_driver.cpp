@@ -1,8 +1,9 @@
 // Drives dial sessions on the desktop agent through XTest, as a user would: a shake at the
 // screen's centre, the dial shown, then Escape or a digit (every tenth session pastes one file).
 // At the sessions named on the command line it prints, once the agent has been idle for half a
-// minute, its resident memory, open file descriptors, threads and X windows, and its wake-ups
-// over one quiet second, so growth can be compared between two points of one run.
+// minute, its resident, proportional and private memory, open file descriptors, threads and X
+// windows, and its wake-ups over one quiet second, so growth can be compared between two points
+// of one run.
 // Usage: dial_driver AGENT_PID SESSIONS CHECKPOINT...
 #include <dirent.h>
 
@@ -69,6 +70,25 @@ bool keyboardGrabbedElsewhere() {
     return status == AlreadyGrabbed;
 }
 
+// Proportional and private memory from smaps_rollup: what the agent costs beyond the shared
+// libraries that resident size counts in full.
+struct Memory {
+    long pssKb = 0, privateKb = 0;
+};
+
+Memory memoryOf(long pid) {
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    Memory memory;
+    std::string line;
+    while (std::getline(rollup, line)) {
+        const auto kb = [&](const char* field) { return std::atol(line.c_str() + std::strlen(field)); };
+        if (line.rfind("Pss:", 0) == 0) memory.pssKb = kb("Pss:");
+        else if (line.rfind("Private_Clean:", 0) == 0) memory.privateKb += kb("Private_Clean:");
+        else if (line.rfind("Private_Dirty:", 0) == 0) memory.privateKb += kb("Private_Dirty:");
+    }
+    return memory;
+}
+
 void report(long pid, int session) {
     // Past the last paste run, and past the 30 s after which idle thumbnail workers leave the
     // thread pool (each with its event descriptor): what is counted then is what stays.
@@ -76,8 +96,9 @@ void report(long pid, int session) {
     const long before = switchesOfAllThreads(pid);
     std::this_thread::sleep_for(1s);
     const long idle = switchesOfAllThreads(pid) - before;
-    std::printf("session %d rss_kb %ld fds %d threads %d x_windows %d idle_wakeups_per_s %ld grabs %d\n", session,
-                statusField(pid, "VmRSS:"), entries("/proc/" + std::to_string(pid) + "/fd"),
+    const Memory memory = memoryOf(pid);
+    std::printf("session %d rss_kb %ld pss_kb %ld private_kb %ld fds %d threads %d x_windows %d idle_wakeups_per_s %ld grabs %d\n",
+                session, statusField(pid, "VmRSS:"), memory.pssKb, memory.privateKb, entries("/proc/" + std::to_string(pid) + "/fd"),
                 entries("/proc/" + std::to_string(pid) + "/task"), windowsBelow(DefaultRootWindow(display), anyWindow),
                 idle, pointerGrabbedElsewhere() + keyboardGrabbedElsewhere());
     XSync(display, False);

@@ -104,8 +104,7 @@ int main(int argc, char** argv) {
         for (const auto& folder : {"/home/me/Downloads", "/home/me/Desktop"}) {
             auto& entries = sim.files.folders[folder];
             for (int i = 0; i < 25; ++i)
-                entries.push_back({std::filesystem::path(folder) / ("file " + std::to_string(i) + ".png"), 1000.0 + i,
-                                   1000.0 + i, true, false});
+                entries.push_back({"file " + std::to_string(i) + ".png", 1000.0 + i, 1000.0 + i, true, false});
         }
         auto app = std::make_shared<tavi::AppDelegate>();
         app->applicationDidFinishLaunching();

@@ -1,5 +1,7 @@
 #include "desktop/DesktopPlatform.h"
 
+#include <malloc.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -28,10 +30,17 @@
 namespace tavi {
 namespace {
 
+// Every thread allocates from one heap. By default each worker that decodes a thumbnail or reads
+// a folder's metadata gets a heap of its own, which keeps what it freed: 1.8 MB of the agent's
+// 7.8 MB of private memory after a few dials (measured with the agent-cost benchmark), for no
+// gain, since those threads allocate a few large buffers each. Set before any thread starts.
+void shareOneMallocArena() { mallopt(M_ARENA_MAX, 1); }
+
 // The X11 services need Qt's xcb platform; under Wayland with XWayland, X11 it is. Qt's own
 // event dispatcher wakes for a pointer move with less work than the GLib one (about a tenth of
 // the agent's cost per move, measured against a bare X client), and nothing here needs GLib's.
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+    shareOneMallocArena();
     if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("QT_NO_GLIB", "1", 0);
     auto app = std::make_unique<QApplication>(argc, argv);

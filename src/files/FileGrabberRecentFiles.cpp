@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <string>
 #include <string_view>
 
 #include "files/FileGrabber.h"
@@ -10,23 +11,20 @@
 namespace tavi {
 namespace {
 
-// The text after the last "." of the entry's name, read from the path's bytes: building a path
-// object per entry for this would cost more than the rest of the filter.
-std::string_view extensionOf(const std::filesystem::path& file) {
-    std::string_view name = file.native();
-    if (const auto slash = name.rfind('/'); slash != std::string_view::npos) name.remove_prefix(slash + 1);
+// The text after the last "." of the entry's name.
+std::string_view extensionOf(std::string_view name) {
     const auto dot = name.rfind('.');
     return dot == std::string_view::npos ? std::string_view{} : name.substr(dot + 1);
 }
 
 // Downloads still being written carry these extensions (compared exactly, case included).
-bool isInProgressDownload(const std::filesystem::path& file) {
-    const auto extension = extensionOf(file);
+bool isInProgressDownload(std::string_view name) {
+    const auto extension = extensionOf(name);
     return extension == "download" || extension == "crdownload";
 }
 
 bool isCandidate(const DirectoryEntry& entry) {
-    return !isInProgressDownload(entry.path) && entry.isRegularFile.value_or(false) &&
+    return !isInProgressDownload(entry.name) && entry.isRegularFile.value_or(false) &&
            !entry.isHidden.value_or(false);
 }
 
@@ -37,8 +35,8 @@ FileDate sortDate(const DirectoryEntry& entry) {
     return distantPast;
 }
 
-// The sort date computed once per entry, with the listing position breaking ties, so a partial
-// sort picks the same entries in the same order as a stable sort by date alone.
+// The sort date computed once per entry, with the listing position breaking ties, so a selection
+// picks the same entries in the same order as a stable sort by date alone.
 struct Candidate {
     FileDate date;
     std::size_t position;
@@ -59,7 +57,8 @@ std::filesystem::path FileGrabber::folderURL() {
 
 std::vector<std::filesystem::path> FileGrabber::recentFiles(std::int64_t count) {
     if (count <= 0) return {};
-    auto listing = platform().fileSystem().listDirectory(folderURL());
+    const auto folder = folderURL();
+    const auto listing = platform().fileSystem().listDirectory(folder);
     if (!listing) return {};
 
     std::vector<Candidate> candidates;
@@ -71,14 +70,25 @@ std::vector<std::filesystem::path> FileGrabber::recentFiles(std::int64_t count) 
 
     const std::size_t chosen = std::min(static_cast<std::size_t>(count), candidates.size());
     const auto newest = candidates.begin() + static_cast<std::ptrdiff_t>(chosen);
-    std::partial_sort(candidates.begin(), newest, candidates.end(),
-                      [](const Candidate& a, const Candidate& b) { return a.isNewerThan(b); });
+    // The newest `chosen` first, then those in order: cheaper than a partial sort when most of
+    // the folder is chosen, as with the dial's 999.
+    const auto newer = [](const Candidate& a, const Candidate& b) { return a.isNewerThan(b); };
+    std::nth_element(candidates.begin(), newest, candidates.end(), newer);
+    std::sort(candidates.begin(), newest, newer);
 
-    // Newest first after the sort; the caller gets the chosen files oldest first.
+    // Newest first after the sort; the caller gets the chosen files oldest first. Each path is
+    // made from one string: `folder / name` would build and copy the folder's components too,
+    // three times the cost for the dial's 999.
+    std::string prefix = folder.native();
+    if (!prefix.ends_with('/')) prefix += '/';
     std::vector<std::filesystem::path> result;
     result.reserve(chosen);
-    for (auto it = std::make_reverse_iterator(newest); it != candidates.rend(); ++it)
-        result.push_back(std::move((*listing)[it->position].path));
+    for (auto it = std::make_reverse_iterator(newest); it != candidates.rend(); ++it) {
+        const std::string& name = (*listing)[it->position].name;
+        std::string path;
+        path.reserve(prefix.size() + name.size());
+        result.emplace_back(std::move(path.append(prefix).append(name)));
+    }
     return result;
 }
 

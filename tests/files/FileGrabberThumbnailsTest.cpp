@@ -20,7 +20,7 @@ protected:
         std::vector<DirectoryEntry> entries;
         double date = 1000;
         for (const auto& name : names) {
-            entries.push_back({downloads / name, date, date, true, false});
+            entries.push_back({name, date, date, true, false});
             date += 60;
         }
         sim.files.folders[downloads] = entries;

@@ -14,7 +14,7 @@ const std::filesystem::path desktop = "/home/me/Desktop";
 
 // A regular, visible file of the Downloads folder added at `added` (seconds).
 DirectoryEntry file(const std::string& name, FileDate added) {
-    return {downloads / name, added, added - 100, true, false};
+    return {name, added, added - 100, true, false};
 }
 
 class RecentFiles : public ::testing::Test {
@@ -79,7 +79,7 @@ TEST_F(RecentFiles, TopSelectionMatchesStableSortOnManyTies) {
                      [](const DirectoryEntry& a, const DirectoryEntry& b) { return *a.addedToDirectoryDate > *b.addedToDirectoryDate; });
     for (std::int64_t count : {1, 2, 37, 38, 39, 250, 499, 500, 501}) {
         Paths want;
-        for (std::int64_t i = std::min<std::int64_t>(count, 500) - 1; i >= 0; --i) want.push_back(expected[i].path);
+        for (std::int64_t i = std::min<std::int64_t>(count, 500) - 1; i >= 0; --i) want.push_back(downloads / expected[i].name);
         EXPECT_EQ(FileGrabber::recentFiles(count), want) << count;
     }
 }
@@ -118,7 +118,7 @@ TEST_F(RecentFiles, ListsAfreshOnEveryCall) {
 
 TEST_F(RecentFiles, SettingChoosesTheFolderAtEachCall) {
     list({file("from-downloads", 1)});
-    sim.files.folders[desktop] = {{desktop / "from-desktop", 1.0, 1.0, true, false}};
+    sim.files.folders[desktop] = {{"from-desktop", 1.0, 1.0, true, false}};
     sim.store.values[sourceFolderKey] = 1;
     EXPECT_EQ(recent(5), (Paths{"from-desktop"}));
     for (std::optional<std::int64_t> stored : {std::optional<std::int64_t>(0), {2}, {-1}, {7}, {std::nullopt}}) {

@@ -27,7 +27,7 @@ protected:
         entries.clear();
         for (int i = 0; i < count; ++i) {
             const FileDate added = 1000 + i;
-            entries.push_back({folder / (prefix + std::to_string(i)), added, added, true, false});
+            entries.push_back({prefix + std::to_string(i), added, added, true, false});
         }
     }
 

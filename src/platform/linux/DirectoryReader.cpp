@@ -6,7 +6,15 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
 #include <utility>
 
 #include "platform/linux/FileDescriptor.h"
@@ -16,12 +24,22 @@
 namespace tavi {
 namespace {
 
-// One statx costs a few microseconds here, so a helper thread pays for itself from this many
-// entries on (measured with the recent-files benchmark).
-constexpr std::size_t entriesPerHelper = 500;
-// Small batches keep every thread busy to the end, also in folders of a few hundred entries.
-constexpr std::size_t batchSize = 128;
-constexpr std::size_t readBufferSize = 32 * 1024;
+// One statx costs about half a microsecond here and a thread start some tens, so a helper pays
+// for itself from this many entries on (measured with the recent-files benchmark).
+constexpr std::size_t entriesPerHelper = 400;
+// More helpers than this only slow the thread reading the directory, which then sets the pace
+// (measured at 100,000 entries on 16 cores).
+constexpr std::size_t mostHelpers = 7;
+// Small batches keep every thread busy to the end, and bound what is done twice when the
+// calling thread takes over a helper's batch.
+constexpr std::size_t batchSize = 32;
+// The first read is small, so that helpers have names to work on early; later ones grow to the
+// largest read worth making.
+constexpr std::size_t firstReadSize = 8 * 1024;
+constexpr std::size_t largestReadSize = 64 * 1024;
+// ext4 and btrfs report a directory's size as some 30 to 40 bytes per entry of a short name;
+// tmpfs reports 20, which only makes the first guess low.
+constexpr off_t directoryBytesPerEntry = 32;
 
 // The cores this process may run on, which a container or taskset may hold below the machine's.
 std::size_t usableCores() {
@@ -33,122 +51,203 @@ std::size_t usableCores() {
 
 FileDate seconds(const statx_timestamp& t) { return static_cast<FileDate>(t.tv_sec) + t.tv_nsec * 1e-9; }
 
-}  // namespace
+// Names of one stretch of a directory read, pointing into the read's buffer, which the batch
+// keeps alive. `entries` is written once, by whichever thread finishes the batch first.
+struct Batch {
+    std::shared_ptr<const char[]> records;
+    std::array<const dirent64*, batchSize> names{};
+    std::size_t size = 0;
+    bool done = false;
+    std::array<DirectoryEntry, batchSize> entries;
+};
 
-std::optional<std::vector<DirectoryEntry>> DirectoryReader::list(const std::filesystem::path& folder) {
-    const FileDescriptor directory(open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (!directory.isOpen()) return std::nullopt;
-    DirectoryReader reader(directory.get(), folder);
-    reader.readDirectory();
-    reader.fillBatches();
-    return reader.entries();
-}
+// What the calling thread and its helpers share. A helper keeps it alive as long as it runs:
+// the calling thread never waits for one, and may return while a late helper still finishes a
+// batch that it has already done itself.
+struct Listing {
+    Listing(int directory, std::unordered_set<std::string> hidden) : directory(directory), hidden(std::move(hidden)) {}
 
-DirectoryReader::DirectoryReader(int directory, const std::filesystem::path& folder)
-    : directory_(directory), prefix_(folder.native()) {
-    if (!prefix_.ends_with('/')) prefix_ += '/';
-    if (auto text = readSmallRegularFile(directory, ".hidden")) hidden_ = parseHiddenList(*text);
-}
-
-// Also when leaving early, so that no helper waits for batches that will never come.
-DirectoryReader::~DirectoryReader() {
-    markDirectoryRead();
-    helpers_.clear();
-}
-
-// Stops early, keeping what it has, if the directory fails part-way.
-void DirectoryReader::readDirectory() {
-    std::vector<char> buffer(readBufferSize);
-    std::vector<ListedName> names;
-    for (ssize_t got; (got = getdents64(directory_, buffer.data(), buffer.size())) > 0;) {
-        for (ssize_t offset = 0; offset < got;) {
-            const auto* entry = reinterpret_cast<const dirent64*>(buffer.data() + offset);
-            offset += entry->d_reclen;
-            if (entry->d_name[0] == '.') continue;
-            names.push_back({entry->d_name, entry->d_type});
-            if (names.size() == batchSize) publish(std::exchange(names, {}));
-        }
-    }
-    if (!names.empty()) publish(std::move(names));
-    markDirectoryRead();
-}
-
-void DirectoryReader::markDirectoryRead() {
-    {
-        std::lock_guard lock(mutex_);
-        directoryRead_ = true;
-    }
-    batchReady_.notify_all();
-}
-
-void DirectoryReader::publish(std::vector<ListedName> names) {
-    namesRead_ += names.size();
-    {
-        std::lock_guard lock(mutex_);
-        batches_.push_back({std::move(names), {}});
-    }
-    batchReady_.notify_one();
-    startHelpers();
-}
-
-// One helper more for every `entriesPerHelper` names read so far, up to one per other core.
-void DirectoryReader::startHelpers() {
-    static const std::size_t cores = usableCores();
-    const std::size_t wanted = std::min(cores - 1, namesRead_ / entriesPerHelper);
-    try {
-        while (helpers_.size() < wanted) helpers_.emplace_back([this] { fillBatches(); });
-    } catch (const std::system_error&) {
-        // Without more threads the calling thread fills the rest.
-    }
-}
-
-void DirectoryReader::fillBatches() {
-    for (;;) {
-        Batch* batch = nullptr;
-        {
-            std::unique_lock lock(mutex_);
-            batchReady_.wait(lock, [this] { return claimed_ < batches_.size() || directoryRead_; });
-            if (claimed_ == batches_.size()) return;
-            batch = &batches_[claimed_++];
-        }
-        fill(*batch);
-    }
-}
-
-void DirectoryReader::fill(Batch& batch) const {
-    batch.entries.resize(batch.names.size());
-    for (std::size_t i = 0; i < batch.names.size(); ++i) {
-        const ListedName& listed = batch.names[i];
-        DirectoryEntry& entry = batch.entries[i];
-        entry.path = prefix_ + listed.name;
-        entry.isHidden = hidden_.contains(listed.name);
-        readMetadata(listed, entry);
-    }
-}
+    const FileDescriptor directory;
+    const std::unordered_set<std::string> hidden;
+    std::mutex mutex;
+    std::condition_variable batchReady;
+    std::deque<Batch> batches;  // grows at the back only, so published batches stay in place
+    std::size_t claimed = 0;
+    bool directoryRead = false;
+};
 
 // The entry's own metadata, not its target's. Entries the directory already reports as not
 // regular need no call; an entry that cannot be read (vanished, refused) keeps absent values.
-void DirectoryReader::readMetadata(const ListedName& listed, DirectoryEntry& entry) const {
-    if (listed.type != DT_REG && listed.type != DT_UNKNOWN) {
+void readMetadata(int directory, const dirent64& name, DirectoryEntry& entry) {
+    if (name.d_type != DT_REG && name.d_type != DT_UNKNOWN) {
         entry.isRegularFile = false;
         return;
     }
     struct statx info {};
-    if (statx(directory_, listed.name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
-              STATX_TYPE | STATX_MTIME | STATX_CTIME, &info) != 0)
+    if (statx(directory, name.d_name, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT, STATX_TYPE | STATX_MTIME | STATX_CTIME,
+              &info) != 0)
         return;
     if (info.stx_mask & STATX_TYPE) entry.isRegularFile = S_ISREG(info.stx_mode);
     if (info.stx_mask & STATX_CTIME) entry.addedToDirectoryDate = seconds(info.stx_ctime);
     if (info.stx_mask & STATX_MTIME) entry.contentModificationDate = seconds(info.stx_mtime);
 }
 
-// Waits for the helpers to finish their last batches, then joins the batches in listing order.
-std::vector<DirectoryEntry> DirectoryReader::entries() {
-    helpers_.clear();
-    std::vector<DirectoryEntry> all;
-    all.reserve(namesRead_);
-    for (Batch& batch : batches_) std::move(batch.entries.begin(), batch.entries.end(), std::back_inserter(all));
-    return all;
+// Makes the batch's entries in a buffer of its own and keeps them unless another thread was
+// quicker; the batch's names and records never change once published.
+void fill(Listing& listing, Batch& batch) {
+    std::array<DirectoryEntry, batchSize> entries;
+    for (std::size_t i = 0; i < batch.size; ++i) {
+        const dirent64& name = *batch.names[i];
+        DirectoryEntry& entry = entries[i];
+        entry.name = name.d_name;
+        entry.isHidden = listing.hidden.contains(entry.name);
+        readMetadata(listing.directory.get(), name, entry);
+    }
+    std::lock_guard lock(listing.mutex);
+    if (batch.done) return;
+    std::move(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(batch.size), batch.entries.begin());
+    batch.done = true;
+}
+
+// A helper's work: batches as they are published, until the directory has been read and every
+// batch is claimed.
+void fillBatches(Listing& listing) {
+    for (;;) {
+        Batch* batch = nullptr;
+        {
+            std::unique_lock lock(listing.mutex);
+            listing.batchReady.wait(lock, [&] { return listing.claimed < listing.batches.size() || listing.directoryRead; });
+            if (listing.claimed == listing.batches.size()) return;
+            batch = &listing.batches[listing.claimed++];
+        }
+        fill(listing, *batch);
+    }
+}
+
+// Starts `count` helpers, each of which starts the next, so that the calling thread pays for
+// one thread start however many are wanted.
+void startHelpers(const std::shared_ptr<Listing>& listing, std::size_t count) {
+    if (count == 0) return;
+    try {
+        std::thread([listing, count] {
+            startHelpers(listing, count - 1);
+            fillBatches(*listing);
+        }).detach();
+    } catch (const std::system_error&) {
+        // Without more threads the others do the rest.
+    }
+}
+
+class Reader {
+public:
+    Reader(int directory, std::unordered_set<std::string> hidden, std::size_t expectedEntries)
+        : listing_(std::make_shared<Listing>(directory, std::move(hidden))) {
+        startHelpersFor(expectedEntries);
+    }
+
+    // Stops early, keeping what it has, if the directory fails part-way.
+    void readDirectory() {
+        Listing& listing = *listing_;
+        std::size_t names = 0;
+        for (std::size_t size = firstReadSize;; size = std::min(2 * size, largestReadSize)) {
+            std::shared_ptr<char[]> records = std::make_shared_for_overwrite<char[]>(size);
+            const ssize_t got = getdents64(listing.directory.get(), records.get(), size);
+            if (got <= 0) break;
+            Batch batch;
+            batch.records = records;
+            for (ssize_t offset = 0; offset < got;) {
+                const auto* name = reinterpret_cast<const dirent64*>(records.get() + offset);
+                offset += name->d_reclen;
+                if (name->d_name[0] == '.') continue;
+                batch.names[batch.size++] = name;
+                ++names;
+                if (batch.size == batchSize) {
+                    publish(std::exchange(batch, {}));
+                    batch.records = records;
+                }
+            }
+            if (batch.size > 0) publish(std::move(batch));
+            startHelpersFor(names);
+        }
+        {
+            std::lock_guard lock(listing.mutex);
+            listing.directoryRead = true;
+        }
+        listing.batchReady.notify_all();
+    }
+
+    // Fills what no helper has claimed, then, rather than wait for a helper that the scheduler
+    // may have set aside, every batch still unfinished.
+    std::vector<DirectoryEntry> entries() && {
+        Listing& listing = *listing_;
+        std::size_t batches = 0;
+        for (;;) {
+            Batch* batch = nullptr;
+            {
+                std::lock_guard lock(listing.mutex);
+                batches = listing.batches.size();
+                if (listing.claimed == batches) break;
+                batch = &listing.batches[listing.claimed++];
+            }
+            fill(listing, *batch);
+        }
+        std::size_t count = 0;
+        for (std::size_t i = 0; i < batches; ++i) {
+            bool done = false;
+            {
+                std::lock_guard lock(listing.mutex);
+                done = listing.batches[i].done;
+            }
+            if (!done) fill(listing, listing.batches[i]);
+            count += listing.batches[i].size;
+        }
+        // Every batch is done now and none is written again.
+        std::vector<DirectoryEntry> all;
+        all.reserve(count);
+        for (std::size_t i = 0; i < batches; ++i) {
+            Batch& batch = listing.batches[i];
+            std::move(batch.entries.begin(), batch.entries.begin() + static_cast<std::ptrdiff_t>(batch.size),
+                      std::back_inserter(all));
+        }
+        return all;
+    }
+
+private:
+    // Helpers for as many entries as are known or expected, up to one per other core.
+    void startHelpersFor(std::size_t entries) {
+        static const std::size_t cores = usableCores();
+        const std::size_t wanted = std::min({mostHelpers, cores - 1, entries / entriesPerHelper});
+        if (wanted <= helpers_) return;
+        startHelpers(listing_, wanted - helpers_);
+        helpers_ = wanted;
+    }
+
+    void publish(Batch batch) {
+        {
+            std::lock_guard lock(listing_->mutex);
+            listing_->batches.push_back(std::move(batch));
+        }
+        listing_->batchReady.notify_one();
+    }
+
+    std::shared_ptr<Listing> listing_;
+    std::size_t helpers_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::vector<DirectoryEntry>> DirectoryReader::list(const std::filesystem::path& folder) {
+    const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (directory < 0) return std::nullopt;
+    std::unordered_set<std::string> hidden;
+    if (auto text = readSmallRegularFile(directory, ".hidden")) hidden = parseHiddenList(*text);
+    // Helpers for the entries that the directory's size suggests, started before the first read
+    // so that they are ready when its names are.
+    struct stat info {};
+    const off_t bytes = fstat(directory, &info) == 0 ? info.st_size : 0;
+    Reader reader(directory, std::move(hidden), static_cast<std::size_t>(bytes / directoryBytesPerEntry));
+    reader.readDirectory();
+    return std::move(reader).entries();
 }
 
 }  // namespace tavi

@@ -26,14 +26,14 @@ using Names = std::vector<std::string>;
 
 Names namesOf(const std::vector<DirectoryEntry>& entries) {
     Names names;
-    for (const auto& entry : entries) names.push_back(entry.path.filename().native());
+    for (const auto& entry : entries) names.push_back(entry.name);
     std::sort(names.begin(), names.end());
     return names;
 }
 
 std::map<std::string, DirectoryEntry> byName(const std::vector<DirectoryEntry>& entries) {
     std::map<std::string, DirectoryEntry> result;
-    for (const auto& entry : entries) result[entry.path.filename().native()] = entry;
+    for (const auto& entry : entries) result[entry.name] = entry;
     return result;
 }
 
@@ -77,7 +77,6 @@ TEST_F(LinuxFileSystemListing, TellsRegularFilesFromEverythingElseWithoutFollowi
     for (const auto& [name, entry] : byName(*listing)) {
         EXPECT_EQ(entry.isRegularFile, name == "file.txt") << name;
         EXPECT_EQ(entry.isHidden, false) << name;
-        EXPECT_EQ(entry.path, folder / name);
     }
 }
 
@@ -112,8 +111,7 @@ TEST_F(LinuxFileSystemListing, NamesAreBytes) {
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(namesOf(*listing), expected);
     for (const auto& entry : *listing) {
-        EXPECT_EQ(entry.isRegularFile, true) << entry.path;
-        EXPECT_EQ(entry.path.parent_path(), folder.path());
+        EXPECT_EQ(entry.isRegularFile, true) << entry.name;
     }
 }
 
@@ -168,7 +166,7 @@ TEST_F(LinuxFileSystemListing, FolderThatIsALinkIsFollowed) {
     const auto listing = files.listDirectory(folder / "Downloads");
     ASSERT_TRUE(listing);
     ASSERT_EQ(listing->size(), 1u);
-    EXPECT_EQ(listing->front().path, folder / "Downloads/a.txt");
+    EXPECT_EQ(listing->front().name, "a.txt");
 }
 
 TEST_F(LinuxFileSystemListing, FolderTheUserMayNotReadGivesNothingOrNoUsableEntries) {
@@ -236,11 +234,11 @@ TEST_F(LinuxFileSystemListing, LargeFolderKeepsTheDirectoryOrder) {
     ASSERT_EQ(listing->size(), directoryOrder.size());
     for (std::size_t i = 0; i < listing->size(); ++i) {
         const auto& entry = (*listing)[i];
-        ASSERT_EQ(entry.path.filename().native(), directoryOrder[i]) << i;
+        ASSERT_EQ(entry.name, directoryOrder[i]) << i;
         const bool isDirectory = directoryOrder[i].starts_with("dir-");
         ASSERT_EQ(entry.isRegularFile, !isDirectory) << directoryOrder[i];
         if (!isDirectory) {
-            ASSERT_EQ(entry.addedToDirectoryDate, seconds(statOf(entry.path).stx_ctime)) << directoryOrder[i];
+            ASSERT_EQ(entry.addedToDirectoryDate, seconds(statOf(folder / entry.name).stx_ctime)) << directoryOrder[i];
         }
     }
 }
@@ -267,15 +265,35 @@ TEST_F(LinuxFileSystemListing, EntriesVanishingAndAppearingDuringListingsAreHarm
         ASSERT_TRUE(listing);
         std::size_t stable = 0;
         for (const auto& entry : *listing) {
-            if (!entry.path.filename().native().starts_with("stable-")) continue;
+            if (!entry.name.starts_with("stable-")) continue;
             ++stable;
-            ASSERT_EQ(entry.isRegularFile, true) << entry.path;
-            ASSERT_TRUE(entry.addedToDirectoryDate) << entry.path;
+            ASSERT_EQ(entry.isRegularFile, true) << entry.name;
+            ASSERT_TRUE(entry.addedToDirectoryDate) << entry.name;
         }
         ASSERT_EQ(stable, 3000u);
     }
     stop = true;
     churn.join();
+}
+
+int entriesIn(const char* folder) {
+    int n = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder)) ++n;
+    return n;
+}
+
+// The listing returns without waiting for its helper threads; once they are done, neither a
+// thread nor the folder's descriptor may stay behind.
+TEST_F(LinuxFileSystemListing, HelpersLeaveNoThreadOrDescriptorBehind) {
+    for (int i = 0; i < 5000; ++i) folder.touch("f-" + std::to_string(i));
+    const int threads = entriesIn("/proc/self/task"), descriptors = entriesIn("/proc/self/fd");
+    for (int round = 0; round < 10; ++round) ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while ((entriesIn("/proc/self/task") > threads || entriesIn("/proc/self/fd") > descriptors) &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(entriesIn("/proc/self/task"), threads);
+    EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
 }
 
 // The real file service under the core, for the whole road from the setting to the file list.

@@ -96,7 +96,7 @@ TEST_P(SmallFileReaders, HiddenFile) {
     readWithoutBlocking([&] { listing = LinuxFileSystem().listDirectory(home.path()); });
     ASSERT_TRUE(listing);
     std::map<std::string, std::optional<bool>> hidden;
-    for (const auto& entry : *listing) hidden[entry.path.filename()] = entry.isHidden;
+    for (const auto& entry : *listing) hidden[entry.name] = entry.isHidden;
     EXPECT_EQ(hidden["shown.txt"], false);
     EXPECT_EQ(hidden["secret.txt"], readable());
 }

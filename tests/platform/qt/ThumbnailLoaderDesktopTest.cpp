@@ -74,8 +74,10 @@ TEST(ThumbnailLoaderOnTheDesktop, PicturesAndCachedFilesGetThumbnailsAndTheRestT
 
     std::vector<DirectoryEntry> entries;
     double date = 1000;
-    for (const auto& file : oldestFirst) entries.push_back({file, date++, std::nullopt, true, false});
-    sim.files.folders[sim.files.standard[StandardDirectory::Downloads].front()] = entries;
+    for (const auto& file : oldestFirst) entries.push_back({file.filename(), date++, std::nullopt, true, false});
+    const std::filesystem::path downloads = QFile::encodeName(folder.path()).toStdString();
+    sim.files.standard[StandardDirectory::Downloads] = {downloads};
+    sim.files.folders[downloads] = entries;
 
     std::optional<std::vector<Image>> received;
     FileGrabber::loadThumbnails(10, 44, [&](std::vector<Image> images) { received = std::move(images); });
