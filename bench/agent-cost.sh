@@ -9,7 +9,7 @@ rate=${RATE:-1000}
 
 scratch=$(mktemp -d)
 pids=()
-cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; done; wait 2>/dev/null; rm -rf "$scratch"; }
+cleanup() { for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$scratch"; }
 trap cleanup EXIT
 mkdir -p "$scratch/home/Downloads" "$scratch/config"
 

@@ -152,7 +152,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       file.open(QIODevice::WriteOnly);
                                       file.write("not a folder\n");
                                   }}),
-    [](const auto& info) { return info.index == 0 ? std::string("Removed") : std::string("ReplacedByAFile"); });
+    [](const auto& test) { return test.index == 0 ? std::string("Removed") : std::string("ReplacedByAFile"); });
 
 TEST_F(Faults, AFileDeletedDuringTheRunLeavesTheRestOfTheRunIntact) {
     const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});
@@ -188,7 +188,7 @@ TEST_P(EndingSignals, EndTheAgentAsQuitDoesWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 // The server keeps a key pressed by a client that died: the signal must not end the agent
 // between the halves of a keystroke, and the run ends with the agent.
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "[Other]\nkey=@Variant(\\0\\0\\0\\x7f)\n"},
         SettingsCase{"NotNumbers", "[General]\nsourceFolder=desktop\nshakeMode=1e999\n"},
         SettingsCase{"Unreadable", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tavi::test
