@@ -1,10 +1,16 @@
-# The front door. `make run` and `make test` install what is missing first.
+# Developer targets. On a machine without make, ./setup installs it first and runs the same
+# targets; `make run` and `make test` install what is missing, as every target does.
 BUILD ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-.PHONY: run build test test-unit test-asan test-tsan test-fuzz fuzz fuzz-build soak bench install uninstall package deps deps-test clean
+# $(call configure,PRESET,FOLDER): a build folder from one of CMakePresets.json's presets.
+configure = cmake --preset $(1) -B $(2) $(CMAKE_FLAGS) >/dev/null
+CTEST = ctest --output-on-failure --no-tests=error -j$(JOBS)
+FORMAT_SOURCES = $(shell find src tests bench soak fuzz -name '*.cpp' -o -name '*.h')
+
+.PHONY: run build test test-unit test-asan test-tsan test-fuzz fuzz fuzz-build soak bench install uninstall package format format-check deps deps-test clean
 
 run: build
 	./$(BUILD)/tavi
@@ -16,41 +22,42 @@ deps-test:
 	scripts/install-deps test
 
 build: deps
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
 
 # Every test, the desktop ones inside a private X server and sound server, then the unit tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
 test: deps-test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
-	scripts/test-session ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS)
+	scripts/test-session $(CTEST) --test-dir $(BUILD)
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 
 test-unit: deps-test
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
-	ctest --test-dir $(BUILD) --output-on-failure -j$(JOBS) -L unit
+	$(CTEST) --test-dir $(BUILD) -L unit
 
 test-asan: deps-test
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=address >/dev/null
+	$(call configure,asan,$(BUILD)-asan)
 	cmake --build $(BUILD)-asan -j$(JOBS)
 	ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
-	  ctest --test-dir $(BUILD)-asan --output-on-failure -j$(JOBS) -L unit
+	  $(CTEST) --test-dir $(BUILD)-asan -L unit
 
 test-tsan: deps-test
-	cmake -S . -B $(BUILD)-tsan -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=thread >/dev/null
+	$(call configure,tsan,$(BUILD)-tsan)
 	cmake --build $(BUILD)-tsan -j$(JOBS)
-	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir $(BUILD)-tsan --output-on-failure -j$(JOBS) -L unit
+	TSAN_OPTIONS=halt_on_error=1 $(CTEST) --test-dir $(BUILD)-tsan -L unit
 
 # The parsers of outside input under libFuzzer (clang, with AddressSanitizer and
 # UndefinedBehaviorSanitizer), each over its committed corpus in fuzz/corpus.
 FUZZ_BUILD ?= $(BUILD)-fuzz
 FUZZ_SECONDS ?= 600
 
-fuzz-build: deps-test
-	CXX=clang++ cmake -S fuzz -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+fuzz-build:
+	scripts/install-deps fuzz
+	$(call configure,fuzz,$(FUZZ_BUILD))
 	cmake --build $(FUZZ_BUILD) -j$(JOBS)
 
 test-fuzz: fuzz-build
@@ -65,16 +72,16 @@ fuzz: fuzz-build
 # flood on the desktop agent under Xvfb.
 soak:
 	scripts/install-deps bench
-	cmake -S . -B $(BUILD)-asan -DCMAKE_BUILD_TYPE=Debug -DTAVI_SANITIZE=address >/dev/null
+	$(call configure,asan,$(BUILD)-asan)
 	cmake --build $(BUILD)-asan -j$(JOBS) --target sim_sessions
 	ASAN_OPTIONS=detect_leaks=1 $(BUILD)-asan/soak/sim_sessions 10000
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
 	scripts/test-session soak/desktop-soak.sh $(BUILD)
 
 bench:
 	scripts/install-deps bench
-	cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
 	scripts/test-session scripts/run-benchmarks $(BUILD)
 
@@ -91,8 +98,20 @@ uninstall:
 	xargs -r -d '\n' -I{} rm -fv "$(DESTDIR){}" < $(BUILD)/install_manifest.txt
 
 # A Debian package, $(BUILD)/tavi_<version>_<arch>.deb, for `sudo apt install ./$(BUILD)/tavi_*.deb`.
-package: build
-	cmake --build $(BUILD) --target package
+package:
+	scripts/install-deps package
+	$(call configure,release,$(BUILD))
+	cmake --build $(BUILD) -j$(JOBS) --target package
+
+# C++ sources against .clang-format: `make format` rewrites them, `make format-check` (CI) lists
+# what differs and fails.
+format:
+	scripts/install-deps format
+	clang-format -i $(FORMAT_SOURCES)
+
+format-check:
+	scripts/install-deps format
+	clang-format --dry-run --Werror $(FORMAT_SOURCES)
 
 clean:
 	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz

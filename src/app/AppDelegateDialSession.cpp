@@ -82,14 +82,14 @@ void AppDelegate::showDial() {
     view->onSwitchSource = [weakSelf, weakView](std::int64_t folder) {
         if (static_cast<std::uint64_t>(folder) > 1) return;
         platform().settings().setInteger(sourceFolderKey, folder);
-        std::vector<std::filesystem::path> listed = FileGrabber::recentFiles(probeCount);
-        const std::int64_t segments = segmentsFor(listed.size());
+        std::vector<std::filesystem::path> inFolder = FileGrabber::recentFiles(probeCount);
+        const std::int64_t segments = segmentsFor(inFolder.size());
         if (auto v = weakView.lock()) v->available = segments;
         if (auto v = weakView.lock()) v->sourceTab = folder;
         if (auto v = weakView.lock()) v->sourceLabel = displayName(sourceFolderFromSetting(folder));
         if (auto v = weakView.lock()) v->thumbs.clear();
         auto self = weakSelf.lock();
-        FileGrabber::loadThumbnails(newest(std::move(listed), segments), thumbnailPx,
+        FileGrabber::loadThumbnails(newest(std::move(inFolder), segments), thumbnailPx,
                                     thumbnailCompletion(weakView, folder),
                                     self ? self->restartThumbnailWork() : std::stop_token());
         Sound::shared().play("tick");

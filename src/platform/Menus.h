@@ -21,8 +21,8 @@ enum class ControlState { Off = 0, On = 1 };
 // user chooses the item and listens to `changed` for state updates.
 class MenuItem {
 public:
-    explicit MenuItem(std::string title = {}, std::string keyEquivalent = {})
-        : title(std::move(title)), keyEquivalent(std::move(keyEquivalent)) {}
+    explicit MenuItem(std::string itemTitle = {}, std::string itemKey = {})
+        : title(std::move(itemTitle)), keyEquivalent(std::move(itemKey)) {}
 
     static std::shared_ptr<MenuItem> separator() {
         auto item = std::make_shared<MenuItem>();

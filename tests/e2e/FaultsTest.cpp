@@ -154,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       file.open(QIODevice::WriteOnly);
                                       file.write("not a folder\n");
                                   }}),
-    [](const auto& info) { return info.index == 0 ? std::string("Removed") : std::string("ReplacedByAFile"); });
+    [](const auto& test) { return test.index == 0 ? std::string("Removed") : std::string("ReplacedByAFile"); });
 
 // This process plays the other client: the moment the agent's offer for the second file is on
 // the clipboard, it puts its own text there, before the agent's keystroke.
@@ -241,7 +241,7 @@ TEST_P(EndingSignals, EndTheAgentAsQuitDoesWithinASecond) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Faults, EndingSignals, ::testing::Values(SIGTERM, SIGINT, SIGHUP),
-                         [](const auto& info) { return std::string(sigabbrev_np(info.param)); });
+                         [](const auto& test) { return std::string(sigabbrev_np(test.param)); });
 
 // The server keeps a key pressed by a client that died: the signal must not end the agent
 // between the halves of a keystroke, and the run ends with the agent.
@@ -359,7 +359,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "[Other]\nkey=@Variant(\\0\\0\\0\\x7f)\n"},
         SettingsCase{"NotNumbers", "[General]\nsourceFolder=desktop\nshakeMode=1e999\n"},
         SettingsCase{"Unreadable", {}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace
 }  // namespace tavi::test

@@ -65,7 +65,8 @@ struct Batch {
 // the calling thread never waits for one, and may return while a late helper still finishes a
 // batch that it has already done itself.
 struct Listing {
-    Listing(int directory, std::unordered_set<std::string> hidden) : directory(directory), hidden(std::move(hidden)) {}
+    Listing(int descriptor, std::unordered_set<std::string> hiddenNames)
+        : directory(descriptor), hidden(std::move(hiddenNames)) {}
 
     const FileDescriptor directory;
     const std::unordered_set<std::string> hidden;

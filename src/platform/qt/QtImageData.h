@@ -10,7 +10,7 @@ namespace tavi {
 // An image of the desktop backend: Qt pixels, immutable once made (safe to share across threads).
 class QtImageData : public ImageData {
 public:
-    explicit QtImageData(QImage image) : image(std::move(image)) {}
+    explicit QtImageData(QImage pixels) : image(std::move(pixels)) {}
     Size pixelSize() const override { return {static_cast<double>(image.width()), static_cast<double>(image.height())}; }
 
     static Image make(QImage image) {

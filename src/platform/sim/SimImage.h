@@ -10,7 +10,7 @@ namespace tavi {
 // An image that is only a name and a size, so tests can tell images apart.
 class SimImage : public ImageData {
 public:
-    SimImage(std::string tag, Size size) : tag(std::move(tag)), size(size) {}
+    SimImage(std::string name, Size pixels) : tag(std::move(name)), size(pixels) {}
     Size pixelSize() const override { return size; }
 
     static Image make(std::string tag, Size size = {88, 88}) {

@@ -9,7 +9,7 @@ namespace tavi {
 // A panel that only records what was done to it; its view's redraw requests are counted.
 class SimPanel : public Panel, public ViewHost {
 public:
-    SimPanel(Rect frame, PanelOptions options) : options(options), frame_(frame) {}
+    SimPanel(Rect frame, PanelOptions panelOptions) : options(panelOptions), frame_(frame) {}
     ~SimPanel() override {
         if (content) content->setHost(nullptr);
     }

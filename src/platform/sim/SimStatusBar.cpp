@@ -41,9 +41,9 @@ private:
 }  // namespace
 
 std::unique_ptr<StatusItem> SimStatusBar::createStatusItem() {
-    auto item = std::make_unique<TrackedSimStatusItem>(*this);
-    item->button = itemsHaveButtons;
-    return item;
+    auto made = std::make_unique<TrackedSimStatusItem>(*this);
+    made->button = itemsHaveButtons;
+    return made;
 }
 
 }  // namespace tavi

@@ -27,8 +27,8 @@ protected:
 
     // The pixel under a point of the view (origin bottom left, y up) in the last picture.
     QColor at(Point p) const {
-        const QImage& image = lastImage();
-        return image.pixelColor(static_cast<int>(2 * p.x), static_cast<int>(2 * (320 - p.y)));
+        const QImage& picture = lastImage();
+        return picture.pixelColor(static_cast<int>(2 * p.x), static_cast<int>(2 * (320 - p.y)));
     }
     const QImage& lastImage() const { return *image; }
 
@@ -118,9 +118,9 @@ TEST_F(DialPixels, ThaiCaptionIsDrawnCentredInsideTheFace) {
 TEST_F(DialPixels, AFirstFrameIsInvisible) {
     view->t = 0;
     draw();
-    const QImage& image = lastImage();
-    for (int y = 0; y < image.height(); y += 3)
-        for (int x = 0; x < image.width(); x += 3) ASSERT_EQ(qAlpha(image.pixel(x, y)), 0) << x << "," << y;
+    const QImage& picture = lastImage();
+    for (int y = 0; y < picture.height(); y += 3)
+        for (int x = 0; x < picture.width(); x += 3) ASSERT_EQ(qAlpha(picture.pixel(x, y)), 0) << x << "," << y;
 }
 
 }  // namespace

@@ -82,15 +82,15 @@ TEST_F(QtFileIconsTest, WithAnIconThemeItsIconsAreRenderedFromWorkerThreads) {
     QIcon::setThemeName("Adwaita");
     if (QIcon::fromTheme("text-x-generic").isNull()) GTEST_SKIP() << "no Adwaita icon theme here";
     const auto pdf = put("paper.pdf", "%PDF-1.4\n");
-    std::vector<Image> icons(8);
+    std::vector<Image> rendered(8);
     std::vector<std::thread> threads;
-    for (auto& icon : icons) threads.emplace_back([&] { icon = this->icons.iconForFile(pdf); });
+    for (auto& icon : rendered) threads.emplace_back([&] { icon = icons.iconForFile(pdf); });
     for (auto& thread : threads) thread.join();
-    const QImage theme = pixelsOf(icons[0]);
+    const QImage theme = pixelsOf(rendered[0]);
     ASSERT_FALSE(theme.isNull());
     EXPECT_NE(theme, QtFileIcons::drawnDocumentIcon("PDF"));
     EXPECT_GT(opaquePixels(theme), theme.width() * theme.height() / 4);
-    for (const auto& icon : icons) EXPECT_EQ(icon, icons[0]);
+    for (const auto& icon : rendered) EXPECT_EQ(icon, rendered[0]);
 }
 
 }  // namespace
