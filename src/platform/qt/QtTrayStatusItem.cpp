@@ -1,12 +1,13 @@
 #include "platform/qt/QtTrayStatusItem.h"
 
-#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 
 #include "platform/qt/QtFonts.h"
+#include "platform/Platform.h"
 #include "platform/qt/QtMenu.h"
+#include "platform/qt/QtScreenCoordinates.h"
 
 namespace tavi {
 namespace {
@@ -52,8 +53,10 @@ void QtTrayStatusItem::setToolTip(const std::string& toolTip) { tray_.setToolTip
 
 void QtTrayStatusItem::setMenu(std::shared_ptr<Menu> menu) { menu_ = std::make_unique<QtMenu>(std::move(menu)); }
 
+// At the pointer as the session's pointer monitor knows it: under XWayland, Qt's own idea of the
+// pointer stops where it last left an X11 window.
 void QtTrayStatusItem::popUpMenu() {
-    if (menu_) menu_->popup(QCursor::pos());
+    if (menu_) menu_->popup(QtScreenCoordinates::toQt(platform().eventMonitors().mouseLocation()).toPoint());
 }
 
 }  // namespace tavi
