@@ -1,6 +1,7 @@
 #include "desktop/DesktopPlatform.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +20,7 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtScreen.h"
+#include "platform/qt/QtScreenCoordinates.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStatusBar.h"
 #include "platform/qt/QtTerminationSignals.h"
@@ -77,11 +79,17 @@ bool isGnomeWaylandSession() {
 DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
     if (isGnomeWaylandSession()) {
         auto shell = std::make_shared<GnomeShell>();
+        auto menuPointer = [shell]() -> QPoint {
+            const auto position = shell->pointerPosition();
+            if (!position) return QCursor::pos();
+            const double ratio = QtScreenCoordinates::pixelRatio();
+            return QPoint(int(position->x() / ratio), int(position->y() / ratio));
+        };
         return {std::make_unique<GnomeWorkspace>(shell), std::make_unique<GnomeKeyEvents>(shell),
-                std::make_unique<GnomeEventMonitors>(shell), std::make_unique<GnomeAccessibility>(shell)};
+                std::make_unique<GnomeEventMonitors>(shell), std::make_unique<GnomeAccessibility>(shell), menuPointer};
     }
     return {std::make_unique<X11Workspace>(), std::make_unique<X11KeyEvents>(), std::make_unique<X11EventMonitors>(),
-            std::make_unique<X11Accessibility>()};
+            std::make_unique<X11Accessibility>(), nullptr};
 }
 
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)
@@ -97,7 +105,7 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       thumbnails_(std::make_unique<QtThumbnailGenerator>()),
       screen_(std::make_unique<QtScreen>()),
       alerts_(std::make_unique<QtAlerts>()),
-      statusBar_(std::make_unique<QtStatusBar>()),
+      statusBar_(std::make_unique<QtStatusBar>(session_.menuPointer)),
       windowing_(std::make_unique<QtWindowing>()) {
     installPlatform(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <functional>
 #include <memory>
 
@@ -43,6 +44,8 @@ private:
         std::unique_ptr<KeyEvents> keyEvents;
         std::unique_ptr<EventMonitors> eventMonitors;
         std::unique_ptr<Accessibility> accessibility;
+        // Where the tray menu opens, when Qt's own idea of the pointer is not to be trusted.
+        std::function<QPoint()> menuPointer;
     };
     static SessionServices sessionServices();
 

@@ -4,6 +4,6 @@
 
 namespace tavi {
 
-std::unique_ptr<StatusItem> QtStatusBar::createStatusItem() { return std::make_unique<QtTrayStatusItem>(); }
+std::unique_ptr<StatusItem> QtStatusBar::createStatusItem() { return std::make_unique<QtTrayStatusItem>(pointer_); }
 
 }  // namespace tavi

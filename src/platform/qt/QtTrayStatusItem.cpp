@@ -1,13 +1,12 @@
 #include "platform/qt/QtTrayStatusItem.h"
 
+#include <QCursor>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPixmap>
 
 #include "platform/qt/QtFonts.h"
-#include "platform/Platform.h"
 #include "platform/qt/QtMenu.h"
-#include "platform/qt/QtScreenCoordinates.h"
 
 namespace tavi {
 namespace {
@@ -32,7 +31,7 @@ QPixmap drawnTitle(const QString& title, const Font& font, int side) {
 
 }  // namespace
 
-QtTrayStatusItem::QtTrayStatusItem() {
+QtTrayStatusItem::QtTrayStatusItem(std::function<QPoint()> pointer) : pointer_(std::move(pointer)) {
     QObject::connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) popUpMenu();
     });
@@ -53,10 +52,8 @@ void QtTrayStatusItem::setToolTip(const std::string& toolTip) { tray_.setToolTip
 
 void QtTrayStatusItem::setMenu(std::shared_ptr<Menu> menu) { menu_ = std::make_unique<QtMenu>(std::move(menu)); }
 
-// At the pointer as the session's pointer monitor knows it: under XWayland, Qt's own idea of the
-// pointer stops where it last left an X11 window.
 void QtTrayStatusItem::popUpMenu() {
-    if (menu_) menu_->popup(QtScreenCoordinates::toQt(platform().eventMonitors().mouseLocation()).toPoint());
+    if (menu_) menu_->popup(pointer_ ? pointer_() : QCursor::pos());
 }
 
 }  // namespace tavi

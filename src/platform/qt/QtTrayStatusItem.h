@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QObject>
+#include <QPoint>
 #include <QSystemTrayIcon>
+#include <functional>
 #include <memory>
 
 #include "platform/Menus.h"
@@ -12,10 +14,11 @@ class QtMenu;
 
 // The agent's tray icon: the title drawn as the icon, and the menu popped up by the agent
 // itself on either click. Trays that render menus themselves (StatusNotifierItem hosts) would
-// drop the drawn header, so the menu is never handed to the tray.
+// drop the drawn header, so the menu is never handed to the tray. The menu opens at `pointer`
+// (Qt's idea of the pointer when none is given).
 class QtTrayStatusItem : public QObject, public StatusItem {
 public:
-    QtTrayStatusItem();
+    explicit QtTrayStatusItem(std::function<QPoint()> pointer = nullptr);
     ~QtTrayStatusItem() override;
 
     bool hasButton() const override { return true; }
@@ -26,6 +29,7 @@ public:
 private:
     void popUpMenu();
 
+    std::function<QPoint()> pointer_;
     QSystemTrayIcon tray_;
     std::unique_ptr<QtMenu> menu_;
 };
