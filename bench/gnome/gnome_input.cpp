@@ -28,7 +28,7 @@ void flood(tavi::test::RemoteDesktop& input, int moves, int rate) {
     const auto start = Clock::now();
     for (int i = 0; i < moves; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * i / rate));
-        input.movePointer(i % 2 ? 2 : -2, 0);
+        input.movePointer(0, i % 2 ? 1 : -1);  // up and down: no stroke of a shake
     }
 }
 
@@ -54,22 +54,25 @@ std::optional<Clock::time_point> waitFor(Display* display, int type, int timeout
 int shakeToDial(tavi::test::RemoteDesktop& input, int runs) {
     Display* display = XOpenDisplay(nullptr);
     if (!display) return 1;
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });  // windows that went meanwhile
     XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
     std::vector<double> latencies;
     for (int run = 0; run < runs; ++run) {
         std::this_thread::sleep_for(std::chrono::milliseconds(700));  // past the shake cooldown
-        // Three strokes make the two reversals of the first launch's sensitivity: the third
-        // completes the shake. Runs alternate sides so the pointer stays where it was.
+        // A stroke that sets the direction, a pause that lets its reversal age out, then two
+        // reversals: the shake of the first launch's sensitivity, completed by the last move.
+        // Runs alternate sides so the pointer stays where it was.
         const double side = run % 2 ? 1 : -1;
-        Clock::time_point last{};
-        for (double dx : {30 * side, -30 * side, 30 * side}) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(15));
-            input.movePointer(dx, 0);
-            last = Clock::now();
-        }
+        input.movePointer(30 * side, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(600));
+        input.movePointer(-30 * side, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(15));
+        input.movePointer(30 * side, 0);
+        const Clock::time_point last = Clock::now();
         auto mapped = waitFor(display, MapNotify, 3000);
         if (!mapped) continue;
         latencies.push_back(std::chrono::duration<double, std::milli>(*mapped - last).count());
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));  // the dial's keys are taken
         input.pressKey(XK_Escape);
         waitFor(display, UnmapNotify, 3000);
     }
