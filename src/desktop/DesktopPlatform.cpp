@@ -3,10 +3,17 @@
 #include <malloc.h>
 
 #include <QApplication>
+#include <QCursor>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
+#include "platform/gnome/GnomeAccessibility.h"
+#include "platform/gnome/GnomeEventMonitors.h"
+#include "platform/gnome/GnomeKeyEvents.h"
+#include "platform/gnome/GnomeShell.h"
+#include "platform/gnome/GnomeWorkspace.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxHaptics.h"
 #include "platform/pulse/PulseAudio.h"
@@ -15,6 +22,7 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtScreen.h"
+#include "platform/qt/QtScreenCoordinates.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStatusBar.h"
 #include "platform/qt/QtTerminationSignals.h"
@@ -72,16 +80,45 @@ int leaveForTheOtherAgent() {
     return 0;
 }
 
+// GNOME's own Wayland session, as its display manager describes it; XDG_CURRENT_DESKTOP is a
+// colon-separated list ("ubuntu:GNOME").
+bool isGnomeWaylandSession() {
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
+    if (!type || std::string_view(type) != "wayland" || !desktops) return false;
+    std::string_view list(desktops);
+    while (!list.empty()) {
+        const auto colon = list.find(':');
+        if (list.substr(0, colon) == "GNOME") return true;
+        list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
+    }
+    return false;
+}
+
 }  // namespace
 
-// The services that depend on the kind of session. Qt runs on xcb (see makeApplication), so
-// they are X11's: the RECORD stream, XTest and EWMH. A Wayland session's would be picked here.
+// The services that depend on the kind of session. Qt runs on xcb (see makeApplication). On
+// X11 they are X11's: the RECORD stream, XTest and EWMH. XWayland sees none of that for Wayland
+// windows, so on GNOME the shell's side (Tavi's extension) provides them; on other Wayland
+// desktops the X11 ones stay, and the trust check says what they lack.
 DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
+    if (isGnomeWaylandSession()) {
+        auto shell = std::make_shared<GnomeShell>();
+        auto menuPointer = [shell]() -> QPoint {
+            const auto position = shell->pointerPosition();
+            if (!position) return QCursor::pos();
+            const double ratio = QtScreenCoordinates::pixelRatio();
+            return QPoint(int(position->x() / ratio), int(position->y() / ratio));
+        };
+        return {std::make_unique<GnomeWorkspace>(shell), std::make_unique<GnomeKeyEvents>(shell),
+                std::make_unique<GnomeEventMonitors>(shell), std::make_unique<GnomeAccessibility>(shell), nullptr,
+                menuPointer};
+    }
     QtTrayLookFactory embeddingTray;
     if (QGuiApplication::platformName() == "xcb")
         embeddingTray = [](std::function<void()> onChange) { return std::make_unique<X11SystemTray>(std::move(onChange)); };
     return {std::make_unique<X11Workspace>(), std::make_unique<X11KeyEvents>(), std::make_unique<X11EventMonitors>(),
-            std::make_unique<X11Accessibility>(), std::move(embeddingTray)};
+            std::make_unique<X11Accessibility>(), std::move(embeddingTray), nullptr};
 }
 
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)
@@ -97,7 +134,7 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       thumbnails_(std::make_unique<QtThumbnailGenerator>()),
       screen_(std::make_unique<QtScreen>()),
       alerts_(std::make_unique<QtAlerts>()),
-      statusBar_(std::make_unique<QtStatusBar>(session_.embeddingTray)),
+      statusBar_(std::make_unique<QtStatusBar>(session_.embeddingTray, session_.menuPointer)),
       windowing_(std::make_unique<QtWindowing>()) {
     installPlatform(this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <functional>
 #include <memory>
 
@@ -45,6 +46,8 @@ private:
         std::unique_ptr<EventMonitors> eventMonitors;
         std::unique_ptr<Accessibility> accessibility;
         QtTrayLookFactory embeddingTray;
+        // Where the tray menu opens, when Qt's own idea of the pointer is not to be trusted.
+        std::function<QPoint()> menuPointer;
     };
     static SessionServices sessionServices();
 

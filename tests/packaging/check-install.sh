@@ -28,8 +28,10 @@ for row in "${cases[@]}"; do
   env "${environment[@]}" cmake --install "$build" --prefix "$prefix" --component Unspecified \
     >"$scratch/$name.log" 2>&1 || { cat "$scratch/$name.log" >&2; fail "$name: install failed"; }
 
+  extension=$prefix/share/gnome-shell/extensions/tavi@tavi.github.io
   expected=("$prefix/bin/tavi" "$prefix/share/icons/hicolor/scalable/apps/tavi.svg"
-            "$prefix/share/applications/tavi.desktop" "$autostart/tavi.desktop")
+            "$prefix/share/applications/tavi.desktop" "$autostart/tavi.desktop"
+            "$extension/metadata.json" "$extension/extension.js")
   diff <(printf '%s\n' "${expected[@]}" | sort) <(sort "$build/install_manifest_Unspecified.txt") ||
     fail "$name: installed files differ from the expected ones"
   [ "$(find "$destdir" -type f | wc -l)" -eq ${#expected[@]} ] || fail "$name: stray files under DESTDIR"
@@ -37,5 +39,6 @@ for row in "${cases[@]}"; do
   check_entry "$destdir$prefix/share/applications/tavi.desktop" "$prefix/bin/tavi"
   check_entry "$destdir$autostart/tavi.desktop" "$prefix/bin/tavi"
   check_icon "$destdir$prefix/share/icons/hicolor/scalable/apps/tavi.svg"
+  check_extension "$destdir$extension"
   echo "$name: ok"
 done

@@ -40,3 +40,17 @@ check_icon() {
   xmllint --xpath 'local-name(/*)' "$1" | grep -qx svg || fail "$1 is not an SVG image"
   grep -qi '#ff5400' "$1" || fail "$1 does not use the accent orange"
 }
+
+# The GNOME Shell extension folder: named by the uuid its metadata gives, made for the GNOME Shell
+# of this machine where there is one, with an entry file for it.
+check_extension() {
+  local folder=$1 uuid
+  uuid=$(basename "$folder")
+  [ -f "$folder/metadata.json" ] && [ -f "$folder/extension.js" ] || fail "missing extension files in $folder"
+  grep -q "\"uuid\": \"$uuid\"" "$folder/metadata.json" || fail "$folder/metadata.json does not name $uuid"
+  if command -v gnome-shell >/dev/null; then
+    local major
+    major=$(gnome-shell --version | grep -o '[0-9]\+' | head -1)
+    grep -q "\"$major\"" "$folder/metadata.json" || fail "the extension is not made for GNOME Shell $major"
+  fi
+}

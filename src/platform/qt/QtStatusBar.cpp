@@ -4,6 +4,8 @@
 
 namespace tavi {
 
-std::unique_ptr<StatusItem> QtStatusBar::createStatusItem() { return std::make_unique<QtTrayStatusItem>(embeddingTray_); }
+std::unique_ptr<StatusItem> QtStatusBar::createStatusItem() {
+    return std::make_unique<QtTrayStatusItem>(embeddingTray_, menuPointer_);
+}
 
 }  // namespace tavi

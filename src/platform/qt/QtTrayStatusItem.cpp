@@ -68,7 +68,8 @@ QRect nativeRect(const QRect& logical) {
 
 }  // namespace
 
-QtTrayStatusItem::QtTrayStatusItem(const QtTrayLookFactory& embeddingTray) {
+QtTrayStatusItem::QtTrayStatusItem(const QtTrayLookFactory& embeddingTray, std::function<QPoint()> menuPointer)
+    : pointer_(std::move(menuPointer)) {
     QObject::connect(&tray_, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger || reason == QSystemTrayIcon::Context) popUpMenu();
     });
@@ -144,7 +145,7 @@ void QtTrayStatusItem::setToolTip(const std::string& toolTip) { tray_.setToolTip
 void QtTrayStatusItem::setMenu(std::shared_ptr<Menu> menu) { menu_ = std::make_unique<QtMenu>(std::move(menu)); }
 
 void QtTrayStatusItem::popUpMenu() {
-    if (menu_) menu_->popup(QCursor::pos());
+    if (menu_) menu_->popup(pointer_ ? pointer_() : QCursor::pos());
 }
 
 }  // namespace tavi

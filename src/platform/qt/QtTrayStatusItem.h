@@ -2,8 +2,10 @@
 
 #include <QColor>
 #include <QObject>
+#include <QPoint>
 #include <QSystemTrayIcon>
 #include <QTimer>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -24,9 +26,11 @@ class QtMenu;
 // whichever contrasts more with the tray's pixels around the glyph. A StatusNotifierItem host
 // draws the icon where this process cannot look, so there it follows the desktop's dark or
 // light preference, else the palette.
+//
+// The menu opens at `menuPointer` (Qt's idea of the pointer when that is empty).
 class QtTrayStatusItem : public QObject, public StatusItem {
 public:
-    explicit QtTrayStatusItem(const QtTrayLookFactory& embeddingTray);
+    QtTrayStatusItem(const QtTrayLookFactory& embeddingTray, std::function<QPoint()> menuPointer);
     ~QtTrayStatusItem() override;
 
     bool hasButton() const override { return true; }
@@ -45,6 +49,7 @@ private:
     void lookForAWhile();
     void drawIcon();
 
+    std::function<QPoint()> pointer_;
     QSystemTrayIcon tray_;
     std::unique_ptr<QtMenu> menu_;
     std::unique_ptr<QtTrayLook> xembedTray_;

@@ -1,0 +1,221 @@
+// The shell's side of Tavi: what an X11 client under XWayland cannot see or do on GNOME, offered
+// to the one agent that holds Tavi's bus name, and to no one else.
+//
+// Given to the agent, and only while it is connected:
+//  - a PointerMoved signal per pointer move, in global coordinates, sent to the agent alone;
+//  - the pointer's position, the focused window's id and the re-activation of a window by id;
+//  - Paste: Ctrl+V typed on a virtual keyboard (the only keys this extension ever types);
+//  - while the agent asks for them (a dial is open): the digit keys and Escape, taken from the
+//    focused application and handed to the agent as DialKey signals with the text they type.
+// Calls from any other sender are refused. With no agent, nothing is watched or grabbed.
+//
+// This file holds no imports: the entry file of each shell generation (extension.js) puts the
+// shell's modules in scope for it, so one source serves both module systems.
+
+const AGENT_BUS_NAME = 'io.github.tavi.Agent';
+const OBJECT_PATH = '/io/github/tavi/Shell';
+const INTERFACE_NAME = 'io.github.tavi.Shell1';
+const PROTOCOL_VERSION = 1;
+
+const INTERFACE_XML = `<node>
+  <interface name="${INTERFACE_NAME}">
+    <method name="Ping"><arg name="version" type="u" direction="out"/></method>
+    <method name="PointerPosition">
+      <arg name="x" type="i" direction="out"/><arg name="y" type="i" direction="out"/>
+    </method>
+    <method name="FrontWindow"><arg name="window" type="t" direction="out"/></method>
+    <method name="Activate"><arg name="window" type="t" direction="in"/></method>
+    <method name="HasWindow">
+      <arg name="window" type="t" direction="in"/><arg name="open" type="b" direction="out"/>
+    </method>
+    <method name="Paste"/>
+    <method name="CaptureDialKeys"><arg name="capture" type="b" direction="in"/></method>
+    <signal name="PointerMoved"><arg name="x" type="i"/><arg name="y" type="i"/></signal>
+    <signal name="DialKey"><arg name="text" type="s"/></signal>
+  </interface>
+</node>`;
+
+// What each key the dial takes types: digits on the main row and the keypad, and Escape.
+const DIAL_KEYS = [
+    ...'0123456789'.split('').map(digit => [digit, digit]),
+    ...'0123456789'.split('').map(digit => [`KP_${digit}`, digit]),
+    ['Escape', '\u001b'],
+];
+
+class TaviShellService {
+    // `shell` holds what the entry file imported: Gio, GLib, Clutter, Meta, Shell, Main, global.
+    constructor(shell) {
+        this._shell = shell;
+        this._agent = null;  // the unique bus name of the connected agent
+        this._dialKeys = new Map();  // grabbed accelerator action -> the text it types
+        this._trackerHandler = 0;
+        this._acceleratorHandler = 0;
+    }
+
+    enable() {
+        const {Gio, Clutter} = this._shell;
+        // Made once: the first key after making a virtual keyboard is lost.
+        this._keyboard = Clutter.get_default_backend().get_default_seat()
+            .create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
+        this._bus = Gio.DBus.session;
+        this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE_XML, this);
+        this._exported.export(this._bus, OBJECT_PATH);
+        this._watch = Gio.bus_watch_name_on_connection(this._bus, AGENT_BUS_NAME,
+            Gio.BusNameWatcherFlags.NONE,
+            (_bus, _name, owner) => this._agentAppeared(owner),
+            () => this._agentVanished());
+    }
+
+    disable() {
+        const {Gio} = this._shell;
+        Gio.bus_unwatch_name(this._watch);
+        this._agentVanished();
+        this._exported.unexport();
+        this._exported = null;
+        this._keyboard = null;
+        this._bus = null;
+    }
+
+    _agentAppeared(owner) {
+        this._agentVanished();
+        this._agent = owner;
+        const tracker = this._cursorTracker();
+        this._trackerHandler = tracker.connect('position-invalidated', () => this._pointerMoved());
+    }
+
+    _agentVanished() {
+        if (this._trackerHandler)
+            this._cursorTracker().disconnect(this._trackerHandler);
+        this._trackerHandler = 0;
+        this._releaseDialKeys();
+        this._agent = null;
+    }
+
+    _cursorTracker() {
+        const {Meta, global} = this._shell;
+        return global.backend.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
+    }
+
+    _pointerMoved() {
+        const [x, y] = this._shell.global.get_pointer();
+        this._emitToAgent('PointerMoved', '(ii)', [x, y]);
+    }
+
+    _emitToAgent(signal, signature, values) {
+        const {GLib} = this._shell;
+        if (!this._agent)
+            return;
+        this._bus.emit_signal(this._agent, OBJECT_PATH, INTERFACE_NAME, signal,
+            new GLib.Variant(signature, values));
+    }
+
+    // Every method goes through here: only the agent is answered.
+    _answer(invocation, reply) {
+        const {Gio} = this._shell;
+        if (!this._agent || invocation.get_sender() !== this._agent) {
+            invocation.return_error_literal(Gio.DBusError, Gio.DBusError.ACCESS_DENIED,
+                `Only the client holding ${AGENT_BUS_NAME} may call this`);
+            return;
+        }
+        try {
+            invocation.return_value(reply());
+        } catch (error) {
+            invocation.return_error_literal(Gio.DBusError, Gio.DBusError.FAILED, String(error));
+        }
+    }
+
+    PingAsync(_params, invocation) {
+        const {GLib} = this._shell;
+        this._answer(invocation, () => new GLib.Variant('(u)', [PROTOCOL_VERSION]));
+    }
+
+    PointerPositionAsync(_params, invocation) {
+        const {GLib, global} = this._shell;
+        this._answer(invocation, () => {
+            const [x, y] = global.get_pointer();
+            return new GLib.Variant('(ii)', [x, y]);
+        });
+    }
+
+    FrontWindowAsync(_params, invocation) {
+        const {GLib, global} = this._shell;
+        this._answer(invocation, () => {
+            const window = global.display.focus_window;
+            return new GLib.Variant('(t)', [window ? window.get_id() : 0]);
+        });
+    }
+
+    ActivateAsync([id], invocation) {
+        const {Main} = this._shell;
+        this._answer(invocation, () => {
+            const window = this._window(id);
+            if (window)
+                Main.activateWindow(window);
+            return null;
+        });
+    }
+
+    HasWindowAsync([id], invocation) {
+        const {GLib} = this._shell;
+        this._answer(invocation, () => new GLib.Variant('(b)', [this._window(id) !== undefined]));
+    }
+
+    _window(id) {
+        return this._shell.global.get_window_actors()
+            .map(actor => actor.meta_window)
+            .find(candidate => candidate.get_id() === id);
+    }
+
+    PasteAsync(_params, invocation) {
+        const {Clutter, GLib} = this._shell;
+        this._answer(invocation, () => {
+            const keys = [Clutter.KEY_Control_L, Clutter.KEY_v];
+            const time = GLib.get_monotonic_time();
+            for (const key of keys)
+                this._keyboard.notify_keyval(time, key, Clutter.KeyState.PRESSED);
+            for (const key of keys.reverse())
+                this._keyboard.notify_keyval(time, key, Clutter.KeyState.RELEASED);
+            return null;
+        });
+    }
+
+    CaptureDialKeysAsync([capture], invocation) {
+        this._answer(invocation, () => {
+            if (capture)
+                this._grabDialKeys();
+            else
+                this._releaseDialKeys();
+            return null;
+        });
+    }
+
+    _grabDialKeys() {
+        const {Meta, Shell, Main, global} = this._shell;
+        if (this._dialKeys.size)
+            return;
+        for (const [accelerator, text] of DIAL_KEYS) {
+            const action = global.display.grab_accelerator(accelerator, Meta.KeyBindingFlags.NONE);
+            if (action === Meta.KeyBindingAction.NONE)
+                continue;
+            Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), Shell.ActionMode.ALL);
+            this._dialKeys.set(action, text);
+        }
+        this._acceleratorHandler = global.display.connect('accelerator-activated', (_display, action) => {
+            const text = this._dialKeys.get(action);
+            if (text !== undefined)
+                this._emitToAgent('DialKey', '(s)', [text]);
+        });
+    }
+
+    _releaseDialKeys() {
+        const {Main, Meta, Shell, global} = this._shell;
+        if (this._acceleratorHandler)
+            global.display.disconnect(this._acceleratorHandler);
+        this._acceleratorHandler = 0;
+        for (const action of this._dialKeys.keys()) {
+            Main.wm.allowKeybinding(Meta.external_binding_name_for_action(action), Shell.ActionMode.NONE);
+            global.display.ungrab_accelerator(action);
+        }
+        this._dialKeys.clear();
+    }
+}

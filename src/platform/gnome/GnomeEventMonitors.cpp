@@ -1,0 +1,102 @@
+#include "platform/gnome/GnomeEventMonitors.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QWidget>
+#include <QWindow>
+#include <vector>
+
+#include "platform/gnome/GnomeShell.h"
+#include "platform/qt/QtScreenCoordinates.h"
+
+namespace tavi {
+namespace {
+
+Point corePoint(int x, int y) {
+    const double ratio = QtScreenCoordinates::pixelRatio();
+    return QtScreenCoordinates::toCore({x / ratio, y / ratio});
+}
+
+// A key the extension took for the dial, as the key press Qt would have delivered to the dial's
+// window had it had the keyboard.
+void deliverDialKey(const QString& text) {
+    QWindow* window = nullptr;
+    if (QWidget* popup = QApplication::activePopupWidget()) window = popup->windowHandle();
+    if (!window) window = QGuiApplication::focusWindow();
+    if (!window || text.size() != 1) return;
+    const QChar character = text.front();
+    int key = 0;
+    if (character == QChar(0x1b)) key = Qt::Key_Escape;
+    else if (character.isDigit()) key = Qt::Key_0 + character.digitValue();
+    else return;
+    QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, text);
+    QCoreApplication::sendEvent(window, &press);
+}
+
+}  // namespace
+
+GnomeEventMonitors::GnomeEventMonitors(std::shared_ptr<GnomeShell> shell) : shell_(std::move(shell)) {
+    shell_->onPointerMoved = [this](int x, int y) { pointerMoved(x, y); };
+    shell_->onDialKey = [](const QString& text) { deliverDialKey(text); };
+}
+
+GnomeEventMonitors::~GnomeEventMonitors() {
+    shell_->onPointerMoved = nullptr;
+    shell_->onDialKey = nullptr;
+    captureDialKeys(false);
+}
+
+std::optional<MonitorToken> GnomeEventMonitors::addGlobalMonitor(std::uint64_t mask,
+                                                                std::function<void(const Event&)> handler) {
+    if (!(mask & (EventMask::MouseMoved | EventMask::LeftMouseDragged))) return std::nullopt;
+    const std::uint64_t id = nextId_++;
+    global_[id] = std::move(handler);
+    return MonitorToken{id};
+}
+
+std::optional<MonitorToken> GnomeEventMonitors::addLocalMonitor(
+    std::uint64_t mask, std::function<std::optional<Event>(const Event&)> handler) {
+    auto token = keyMonitors_.addLocalMonitor(mask, std::move(handler));
+    if (!token) return std::nullopt;
+    const std::uint64_t id = nextId_++;
+    local_[id] = *token;
+    captureDialKeys(true);
+    return MonitorToken{id};
+}
+
+void GnomeEventMonitors::removeMonitor(MonitorToken token) {
+    global_.erase(static_cast<std::uint64_t>(token));
+    if (auto local = local_.find(static_cast<std::uint64_t>(token)); local != local_.end()) {
+        keyMonitors_.removeMonitor(local->second);
+        local_.erase(local);
+    }
+    if (local_.empty()) captureDialKeys(false);
+}
+
+// The last position the extension reported: a call only before the first move.
+Point GnomeEventMonitors::mouseLocation() {
+    if (!lastSeen_) {
+        if (auto position = shell_->pointerPosition()) return corePoint(position->x(), position->y());
+    }
+    return lastSeen_.value_or(Point{});
+}
+
+void GnomeEventMonitors::pointerMoved(int x, int y) {
+    lastSeen_ = corePoint(x, y);
+    const Event event{EventType::MouseMoved, *lastSeen_, -1, {}};
+    if (global_.size() == 1) {
+        global_.begin()->second(event);
+        return;
+    }
+    std::vector<std::function<void(const Event&)>> handlers;
+    for (auto& [id, handler] : global_) handlers.push_back(handler);
+    for (auto& handler : handlers) handler(event);
+}
+
+void GnomeEventMonitors::captureDialKeys(bool capture) {
+    if (capture == capturing_) return;
+    capturing_ = capture;
+    shell_->captureDialKeys(capture);
+}
+
+}  // namespace tavi

@@ -1,0 +1,93 @@
+#include "platform/gnome/GnomeShell.h"
+
+#include <QDBusMessage>
+#include <QThread>
+
+namespace tavi {
+namespace {
+
+constexpr const char* shellService = "org.gnome.Shell";
+constexpr const char* agentBusName = "io.github.tavi.Agent";
+constexpr const char* extensionPath = "/io/github/tavi/Shell";
+constexpr const char* extensionInterface = "io.github.tavi.Shell1";
+constexpr unsigned protocolVersion = 1;
+
+}  // namespace
+
+GnomeShell::GnomeShell() : bus_(QDBusConnection::sessionBus()) {
+    bus_.registerService(agentBusName);
+    bus_.connect(shellService, extensionPath, extensionInterface, "PointerMoved", this, SLOT(pointerMoved(int, int)));
+    bus_.connect(shellService, extensionPath, extensionInterface, "DialKey", this, SLOT(dialKey(QString)));
+}
+
+QDBusMessage GnomeShell::call(const char* method, const QVariantList& arguments, int timeoutMs) {
+    auto message = QDBusMessage::createMethodCall(shellService, extensionPath, extensionInterface, method);
+    message.setArguments(arguments);
+    return bus_.call(message, QDBus::Block, timeoutMs);
+}
+
+// The shell learns that this agent holds its name a moment after the agent took it: until then
+// the extension refuses, so a refusal is asked again for a while.
+bool GnomeShell::isAnswering() {
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const QDBusMessage reply = call("Ping");
+        if (reply.type() == QDBusMessage::ReplyMessage)
+            return !reply.arguments().isEmpty() && reply.arguments().first().toUInt() == protocolVersion;
+        if (reply.errorName() != "org.freedesktop.DBus.Error.AccessDenied") return false;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+bool GnomeShell::enableExtension() {
+    auto message = QDBusMessage::createMethodCall(shellService, "/org/gnome/Shell", "org.gnome.Shell.Extensions",
+                                                  "EnableExtension");
+    message.setArguments({QString(extensionUuid)});
+    const QDBusMessage reply = bus_.call(message, QDBus::Block, 2000);
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
+}
+
+// The Extensions application is D-Bus activatable, so it starts without a command line.
+void GnomeShell::openExtensionsApplication() {
+    auto message = QDBusMessage::createMethodCall("org.gnome.Extensions", "/org/gnome/Extensions",
+                                                  "org.freedesktop.Application", "Activate");
+    message.setArguments({QVariantMap{}});
+    bus_.call(message, QDBus::NoBlock);
+}
+
+std::optional<QPoint> GnomeShell::pointerPosition() {
+    const QDBusMessage reply = call("PointerPosition");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().size() != 2) return std::nullopt;
+    return QPoint(reply.arguments()[0].toInt(), reply.arguments()[1].toInt());
+}
+
+std::optional<std::uint64_t> GnomeShell::frontWindow() {
+    const QDBusMessage reply = call("FrontWindow");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    const std::uint64_t window = reply.arguments().first().toULongLong();
+    if (window == 0) return std::nullopt;
+    return window;
+}
+
+void GnomeShell::activate(std::uint64_t window) { call("Activate", {QVariant::fromValue<qulonglong>(window)}); }
+
+bool GnomeShell::hasWindow(std::uint64_t window) {
+    const QDBusMessage reply = call("HasWindow", {QVariant::fromValue<qulonglong>(window)});
+    return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty() &&
+           reply.arguments().first().toBool();
+}
+
+void GnomeShell::paste() { call("Paste"); }
+
+void GnomeShell::captureDialKeys(bool capture) { call("CaptureDialKeys", {capture}); }
+
+void GnomeShell::pointerMoved(int x, int y) {
+    if (onPointerMoved) onPointerMoved(x, y);
+}
+
+void GnomeShell::dialKey(const QString& text) {
+    if (onDialKey) onDialKey(text);
+}
+
+}  // namespace tavi

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QObject>
+#include <QPoint>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+namespace tavi {
+
+// The agent's end of Tavi's GNOME Shell extension, over the session bus. The agent holds the bus
+// name the extension serves; the extension answers that name's owner alone and sends it the
+// pointer's moves and, while asked to, the dial's keys. Calls block for a short while at most.
+class GnomeShell : public QObject {
+    Q_OBJECT
+public:
+    static constexpr const char* extensionUuid = "tavi@tavi.github.io";
+
+    GnomeShell();
+
+    // Whether the extension is there and answers this agent.
+    bool isAnswering();
+    // Asks the shell to enable the installed extension; false when it cannot.
+    bool enableExtension();
+    // Opens GNOME's Extensions application.
+    void openExtensionsApplication();
+
+    std::optional<QPoint> pointerPosition();
+    // The focused window's id; nothing when no window has the focus.
+    std::optional<std::uint64_t> frontWindow();
+    void activate(std::uint64_t window);
+    // Whether the shell still has that window; false when it cannot be asked.
+    bool hasWindow(std::uint64_t window);
+    // Types the paste shortcut on the extension's keyboard.
+    void paste();
+    void captureDialKeys(bool capture);
+
+    // Called for every pointer move, in global pixels, and for every dial key with its text.
+    std::function<void(int x, int y)> onPointerMoved;
+    std::function<void(const QString& text)> onDialKey;
+
+private slots:
+    void pointerMoved(int x, int y);
+    void dialKey(const QString& text);
+
+private:
+    QDBusMessage call(const char* method, const QVariantList& arguments = {}, int timeoutMs = 500);
+
+    QDBusConnection bus_;
+};
+
+}  // namespace tavi

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QString>
+
+namespace tavi::test {
+
+// Input for the GNOME tests through mutter's RemoteDesktop service, as a remote-desktop client
+// would send it: relative pointer motion (accelerated by the compositor, so distances are not
+// exact) and key presses by keysym. Lives as long as its session.
+class RemoteDesktop {
+public:
+    RemoteDesktop() : bus_(QDBusConnection::sessionBus()) {
+        auto create = QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                                                     "org.gnome.Mutter.RemoteDesktop", "CreateSession");
+        const QDBusMessage reply = bus_.call(create);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+        session_ = reply.arguments().first().value<QDBusObjectPath>().path();
+        started_ = call("Start");
+    }
+    ~RemoteDesktop() {
+        if (started_) call("Stop");
+    }
+    RemoteDesktop(const RemoteDesktop&) = delete;
+    RemoteDesktop& operator=(const RemoteDesktop&) = delete;
+
+    bool isStarted() const { return started_; }
+
+    bool movePointer(double dx, double dy) { return call("NotifyPointerMotionRelative", {dx, dy}); }
+
+    bool click() {
+        constexpr int leftButton = 0x110;  // BTN_LEFT
+        return call("NotifyPointerButton", {leftButton, true}) && call("NotifyPointerButton", {leftButton, false});
+    }
+
+    bool pressKey(unsigned keysym) {
+        return call("NotifyKeyboardKeysym", {keysym, true}) && call("NotifyKeyboardKeysym", {keysym, false});
+    }
+
+private:
+    bool call(const char* method, const QVariantList& arguments = {}) {
+        auto message = QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", session_,
+                                                      "org.gnome.Mutter.RemoteDesktop.Session", method);
+        message.setArguments(arguments);
+        return bus_.call(message).type() == QDBusMessage::ReplyMessage;
+    }
+
+    QDBusConnection bus_;
+    QString session_;
+    bool started_ = false;
+};
+
+}  // namespace tavi::test
