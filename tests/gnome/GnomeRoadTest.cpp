@@ -215,7 +215,7 @@ TEST_F(GnomeRoad, EscapeClosesTheDialAndPastesNothing) {
 
 TEST_F(GnomeRoad, DisabledExtensionShowsTheAccessibilityAlertAndTheAgentKeepsRunning) {
     ASSERT_TRUE(setExtensionEnabled(false));
-    ASSERT_TRUE(agent.start(display));
+    ASSERT_TRUE(agent.launch());
     EXPECT_TRUE(processEventsUntil([&] { return display.shownWindowTitled("tavi", "Tavi").has_value(); }, 5000));
     EXPECT_TRUE(agent.isRunning());
 }

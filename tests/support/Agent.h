@@ -51,14 +51,7 @@ public:
     // once launched, and where a system tray runs its icon sits in the tray. False when it ended.
     bool start(const X11Display& display) {
         const Window earlierClaim = display.screenSelectionOwner(agentSelection);
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("HOME", home_.path());
-        env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
-        env.remove("XDG_DOWNLOAD_DIR");
-        process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(TAVI_BINARY_DIR "/tavi", {});
-        if (!process_.waitForStarted(5000)) return false;
+        if (!launch()) return false;
         // A StatusNotifierItem host draws the icon itself: only an XEmbed tray holds a window of it.
         const bool trayRuns = display.screenSelectionOwner("_NET_SYSTEM_TRAY_S") != None && !statusNotifierHostRuns();
         bool up = false;
@@ -70,6 +63,18 @@ public:
             },
             10000);
         return up && isRunning();
+    }
+
+    // Starts the process without waiting for its launch to end (which an alert at launch holds up).
+    bool launch() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("HOME", home_.path());
+        env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
+        env.remove("XDG_DOWNLOAD_DIR");
+        process_.setProcessEnvironment(env);
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(TAVI_BINARY_DIR "/tavi", {});
+        return process_.waitForStarted(5000);
     }
 
     // Asked as the agent asks, on the session bus the agent would use.
