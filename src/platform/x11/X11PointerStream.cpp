@@ -64,7 +64,10 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     readRecording();
 }
 
+// Closing a connection reads what the server still sends, recorded moves included: they must not
+// reach a handler whose owner may be half gone by now.
 X11PointerStream::~X11PointerStream() {
+    onMove_ = nullptr;
     recordingNotifier_.reset();
     controlNotifier_.reset();
     if (context_ && control_) {
@@ -108,7 +111,7 @@ void X11PointerStream::onRecorded(char* closure, void* interceptData) {
         const auto* event = reinterpret_cast<const xEvent*>(data->data);
         if ((event->u.u.type & 0x7f) == MotionNotify) {
             ++self->recordedMoves_;
-            self->onMove_(event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY);
+            if (self->onMove_) self->onMove_(event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY);
         }
     }
     XRecordFreeData(data);

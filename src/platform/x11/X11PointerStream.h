@@ -24,7 +24,7 @@ namespace tavi {
 // are read along with the recording, and reads are paced, so a batch of moves costs one wake-up.
 class X11PointerStream {
 public:
-    // `onMove` receives root-window pixel positions, top-left origin.
+    // `onMove` receives root-window pixel positions, top-left origin; never once destruction began.
     explicit X11PointerStream(std::function<void(int x, int y)> onMove);
     ~X11PointerStream();
     X11PointerStream(const X11PointerStream&) = delete;
