@@ -66,7 +66,7 @@ QtPlatform::QtPlatform(int& argc, char** argv)
       alerts_(std::make_unique<QtAlerts>()),
       accessibility_(std::make_unique<X11Accessibility>()),
       statusBar_(std::make_unique<QtStatusBar>()),
-      windowing_(std::make_unique<QtWindowing>()) {
+      windowing_(std::make_unique<QtWindowing>(*eventMonitors_)) {
     installPlatform(this);
 }
 

@@ -28,10 +28,9 @@ protected:
     void mousePressEvent(QMouseEvent* event) override;
     void leaveEvent(QEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
-
-private:
     Point toView(QPointF widgetPoint) const;
 
+private:
     std::shared_ptr<View> view_;
 };
 

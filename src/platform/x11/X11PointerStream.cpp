@@ -3,10 +3,17 @@
 #include <QSocketNotifier>
 #include <poll.h>
 
+#include <cstdlib>
+#include <utility>
+
+#include <xcb/record.h>
+#include <xcb/xcb.h>
+#include <xcb/xcbext.h>
+
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 
@@ -15,6 +22,9 @@ namespace {
 
 // How long the raw stream must be quiet before a lagging recording is flushed.
 constexpr std::chrono::milliseconds settleTime{16};
+// Most time one read of the recording may take: the server may send for as long as it is read,
+// and the rest of the agent must get its turn. What is left is read at the next pace.
+constexpr std::chrono::milliseconds readBudget{2};
 // Least time between two reads of the recording. A read costs a wake-up whatever it brings, so
 // while moves stream in faster than this they are read in batches: a 1,000 Hz mouse costs a
 // quarter of the wake-ups, and a flood can never outrun us. Detection works on strokes of tens
@@ -38,10 +48,11 @@ void selectRawMotion(Display* display) {
 
 X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMove_(std::move(onMove)) {
     control_ = XOpenDisplay(nullptr);
-    data_ = XOpenDisplay(nullptr);
-    if (!control_ || !data_ || !hasExtension(control_, "RECORD") || !enableRecording()) return;
+    if (control_) XSetEventQueueOwner(control_, XCBOwnsEventQueue);
+    data_ = xcb_connect(nullptr, nullptr);
+    if (!control_ || xcb_connection_has_error(data_) || !hasExtension(control_, "RECORD") || !enableRecording()) return;
 
-    recordingNotifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(data_), QSocketNotifier::Read);
+    recordingNotifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(data_), QSocketNotifier::Read);
     QObject::connect(recordingNotifier_.get(), &QSocketNotifier::activated, [this] { readRecording(); });
 
     // An unmapped window of our own whose property changes come back as events.
@@ -59,15 +70,17 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     pace_.setSingleShot(true);
     pace_.setTimerType(Qt::PreciseTimer);
     pace_.setInterval(readInterval);
-    QObject::connect(&pace_, &QTimer::timeout, [this] { recordingNotifier_->setEnabled(true); });
+    QObject::connect(&pace_, &QTimer::timeout, [this] {
+        if (backlog_) readRecording();
+        else recordingNotifier_->setEnabled(true);
+    });
     running_ = true;
     readRecording();
 }
 
-// Closing a connection reads what the server still sends, recorded moves included: they must not
-// reach a handler whose owner may be half gone by now.
+// The recording's connection is closed without reading what the server still sends: no move
+// reaches a handler whose owner may be half gone by now.
 X11PointerStream::~X11PointerStream() {
-    onMove_ = nullptr;
     recordingNotifier_.reset();
     controlNotifier_.reset();
     if (context_ && control_) {
@@ -75,7 +88,7 @@ X11PointerStream::~X11PointerStream() {
         XRecordFreeContext(control_, context_);
         XSync(control_, False);
     }
-    if (data_) XCloseDisplay(data_);
+    if (data_) xcb_disconnect(data_);
     if (control_) XCloseDisplay(control_);
 }
 
@@ -89,54 +102,89 @@ bool X11PointerStream::enableRecording() {
     XFree(range);
     if (!context_) return false;
     XSync(control_, False);
-    XRecordInterceptProc proc = [](XPointer closure, XRecordInterceptData* data) { onRecorded(closure, data); };
-    return XRecordEnableContextAsync(data_, context_, proc, reinterpret_cast<XPointer>(this)) && waitForStart();
+    enableRequest_ = xcb_record_enable_context(data_, context_).sequence;
+    return waitForStart();
 }
 
 // The enable request travels on its own connection: until the server answers it, moves made
 // by other clients would go unseen. Waits for that answer, once, at start.
 bool X11PointerStream::waitForStart() {
-    XFlush(data_);
-    pollfd fd{ConnectionNumber(data_), POLLIN, 0};
+    xcb_flush(data_);
+    pollfd fd{xcb_get_file_descriptor(data_), POLLIN, 0};
     for (int waited = 0; !started_ && waited < 2000; waited += 10)
-        if (poll(&fd, 1, 10) > 0) XRecordProcessReplies(data_);
+        if (poll(&fd, 1, 10) > 0) processRecording();
     return started_;
 }
 
-void X11PointerStream::onRecorded(char* closure, void* interceptData) {
-    auto* self = reinterpret_cast<X11PointerStream*>(closure);
-    auto* data = static_cast<XRecordInterceptData*>(interceptData);
-    if (data->category == XRecordStartOfData) self->started_ = true;
-    if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
-        const auto* event = reinterpret_cast<const xEvent*>(data->data);
-        if ((event->u.u.type & 0x7f) == MotionNotify) {
-            ++self->recordedMoves_;
-            if (self->onMove_) self->onMove_(event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY);
+// The server's events come as they were sent to their clients, 32 bytes each.
+void X11PointerStream::handleReply(const xcb_record_enable_context_reply_t& reply) {
+    constexpr std::uint8_t fromServer = 0, startOfData = 4;
+    if (reply.category == startOfData) started_ = true;
+    if (reply.category != fromServer) return;
+    const std::uint8_t* data = xcb_record_enable_context_data(&reply);
+    const int length = xcb_record_enable_context_data_length(&reply);
+    for (int at = 0; at + 32 <= length; at += 32) {
+        const auto* event = reinterpret_cast<const xcb_motion_notify_event_t*>(data + at);
+        if ((event->response_type & 0x7f) != XCB_MOTION_NOTIFY) continue;
+        ++recordedMoves_;
+        coalesce({event->root_x, event->root_y, event->time});
+    }
+}
+
+// A flood brings hundreds of moves per millisecond; the handler sees the last position of each
+// millisecond of server time (a 1,000 Hz mouse loses nothing), so its work is bounded too.
+void X11PointerStream::coalesce(Position position) {
+    if (pending_ && pending_->time != position.time) deliver(*pending_);
+    pending_ = position;
+}
+
+void X11PointerStream::deliver(Position position) {
+    if (onMove_) onMove_(position.x, position.y);
+}
+
+// Takes the replies already read and reads more while the budget lasts; whatever is left stays
+// queued for the next pace (`backlog_`).
+void X11PointerStream::processRecording() {
+    const auto deadline = std::chrono::steady_clock::now() + readBudget;
+    backlog_ = false;
+    void* reply = nullptr;
+    xcb_generic_error_t* error = nullptr;
+    while (xcb_poll_for_reply(data_, enableRequest_, &reply, &error)) {
+        if (!reply && !error) break;  // the recording has ended
+        if (reply) handleReply(*static_cast<const xcb_record_enable_context_reply_t*>(reply));
+        std::free(reply);
+        std::free(error);
+        reply = nullptr;
+        error = nullptr;
+        if (std::chrono::steady_clock::now() >= deadline) {
+            backlog_ = true;
+            break;
         }
     }
-    XRecordFreeData(data);
+    if (pending_) deliver(*std::exchange(pending_, std::nullopt));
 }
 
 // While the pointer moves, the raw events that came with this recording are read here too, so a
 // move wakes us once rather than once per connection.
 void X11PointerStream::readRecording() {
-    XRecordProcessReplies(data_);
+    processRecording();
     if (settle_.isActive()) readControlEvents();
     recordingNotifier_->setEnabled(false);
     pace_.start();
 }
 
 void X11PointerStream::readControlEvents() {
-    // One read from the socket, then only what it brought: a second read would just say "nothing".
-    XEvent event;
+    // One read from the socket, then only what it brought: Xlib's own reading goes on for as long
+    // as the server sends, and in a flood that is for ever.
+    xcb_connection_t* connection = XGetXCBConnection(control_);
     bool raw = false;
-    for (int queued = XEventsQueued(control_, QueuedAfterReading); queued > 0;
-         queued = XEventsQueued(control_, QueuedAlready)) {
-        XNextEvent(control_, &event);
-        if (event.type == GenericEvent) {
+    for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
+         event = xcb_poll_for_queued_event(connection)) {
+        if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
             ++rawMoves_;
             raw = true;
         }
+        std::free(event);
     }
     if (!raw) return;
     lastRaw_ = std::chrono::steady_clock::now();
@@ -149,7 +197,7 @@ void X11PointerStream::readControlEvents() {
 }
 
 void X11PointerStream::settled() {
-    XRecordProcessReplies(data_);
+    processRecording();
     readControlEvents();
     if (settle_.isActive()) return;  // it moved again: still a spell of movement
     const auto quiet = std::chrono::steady_clock::now() - lastRaw_;

@@ -10,6 +10,8 @@
 
 class QSocketNotifier;
 struct _XDisplay;
+struct xcb_connection_t;
+struct xcb_record_enable_context_reply_t;
 
 namespace tavi {
 
@@ -22,6 +24,8 @@ namespace tavi {
 // ahead of the recording, so when the raw stream settles a cheap property change makes the
 // server write once more and the last move arrives too. While the pointer moves, the raw events
 // are read along with the recording, and reads are paced, so a batch of moves costs one wake-up.
+// Each read is bounded in time and hands on at most one position per millisecond, so however
+// fast moves come, the main thread keeps its turns and what waits stays in the server's hands.
 class X11PointerStream {
 public:
     // `onMove` receives root-window pixel positions, top-left origin; never once destruction began.
@@ -37,7 +41,15 @@ public:
     static bool displayAllowsRecordAndTest();
 
 private:
-    static void onRecorded(char* closure, void* interceptData);
+    struct Position {
+        int x, y;
+        unsigned long time;  // server milliseconds
+    };
+
+    void handleReply(const xcb_record_enable_context_reply_t& reply);
+    void coalesce(Position position);
+    void deliver(Position position);
+    void processRecording();
     bool enableRecording();
     bool waitForStart();
     void readRecording();
@@ -45,8 +57,11 @@ private:
     void settled();
 
     std::function<void(int, int)> onMove_;
+    std::optional<Position> pending_;  // the latest move of the read under way
     _XDisplay* control_ = nullptr;
-    _XDisplay* data_ = nullptr;
+    xcb_connection_t* data_ = nullptr;
+    unsigned int enableRequest_ = 0;
+    bool backlog_ = false;  // the last read left replies queued
     unsigned long context_ = 0;
     unsigned long kickWindow_ = 0;
     unsigned long kickAtom_ = 0;
