@@ -1,5 +1,7 @@
 #include "platform/qt/QtPlatform.h"
 
+#include <sys/resource.h>
+
 #include <QApplication>
 #include <QTimer>
 #include <cstdio>
@@ -27,10 +29,21 @@
 namespace tavi {
 namespace {
 
+// The soft limit on descriptors is often 1024 against a hard limit far above; every thread, pipe,
+// connection and file the agent opens counts against it, and Qt ends the process when a thread
+// finds none left for its event loop. Nothing here uses select(), so a high limit is safe.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // The X11 services need Qt's xcb platform; under Wayland with XWayland, X11 it is. Qt's own
 // event dispatcher wakes for a pointer move with less work than the GLib one (about a tenth of
 // the agent's cost per move, measured against a bare X client), and nothing here needs GLib's.
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
+    raiseDescriptorLimit();
     if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("QT_NO_GLIB", "1", 0);
     auto app = std::make_unique<QApplication>(argc, argv);
