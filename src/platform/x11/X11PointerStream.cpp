@@ -1,14 +1,13 @@
 #include "platform/x11/X11PointerStream.h"
 
 #include <QSocketNotifier>
-#include <poll.h>
+#include <sys/socket.h>
 
 #include <cstdlib>
 #include <utility>
 
 #include <xcb/record.h>
 #include <xcb/xcb.h>
-#include <xcb/xcbext.h>
 
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xatom.h>
@@ -22,14 +21,15 @@ namespace {
 
 // How long the raw stream must be quiet before a lagging recording is flushed.
 constexpr std::chrono::milliseconds settleTime{16};
-// Most time one read of the recording may take: the server may send for as long as it is read,
-// and the rest of the agent must get its turn. What is left is read at the next pace.
-constexpr std::chrono::milliseconds readBudget{2};
-// Least time between two reads of the recording. A read costs a wake-up whatever it brings, so
-// while moves stream in faster than this they are read in batches: a 1,000 Hz mouse costs a
-// quarter of the wake-ups, and a flood can never outrun us. Detection works on strokes of tens
-// of milliseconds and windows of half a second; a shake is seen at most this much later.
-constexpr std::chrono::milliseconds readInterval{4};
+// Least time between two hand-overs of recorded moves. Each costs a wake-up of the main thread
+// whatever it brings, so while moves stream in faster than this they are handed on in batches:
+// a 1,000 Hz mouse costs a quarter of the wake-ups, and a flood can never outrun us. Detection
+// works on strokes of tens of milliseconds and windows of half a second; a shake is seen at most
+// this much later.
+constexpr std::chrono::milliseconds handOverInterval{4};
+// Moves kept for the main thread while it is busy elsewhere: a second of a 1,000 Hz mouse. Older
+// ones give way; a stroke that old no longer counts.
+constexpr std::size_t mostWaitingMoves = 1000;
 
 bool hasExtension(Display* display, const char* name) {
     int opcode = 0, event = 0, error = 0;
@@ -52,9 +52,6 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     data_ = xcb_connect(nullptr, nullptr);
     if (!control_ || xcb_connection_has_error(data_) || !hasExtension(control_, "RECORD") || !enableRecording()) return;
 
-    recordingNotifier_ = std::make_unique<QSocketNotifier>(xcb_get_file_descriptor(data_), QSocketNotifier::Read);
-    QObject::connect(recordingNotifier_.get(), &QSocketNotifier::activated, [this] { readRecording(); });
-
     // An unmapped window of our own whose property changes come back as events.
     kickWindow_ = XCreateSimpleWindow(control_, DefaultRootWindow(control_), -1, -1, 1, 1, 0, 0, 0);
     XSelectInput(control_, kickWindow_, PropertyChangeMask);
@@ -69,26 +66,26 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     QObject::connect(&settle_, &QTimer::timeout, [this] { settled(); });
     pace_.setSingleShot(true);
     pace_.setTimerType(Qt::PreciseTimer);
-    pace_.setInterval(readInterval);
-    QObject::connect(&pace_, &QTimer::timeout, [this] {
-        if (backlog_) readRecording();
-        else recordingNotifier_->setEnabled(true);
-    });
+    pace_.setInterval(handOverInterval);
+    QObject::connect(&pace_, &QTimer::timeout, [this] { handOverMoves(); });
     running_ = true;
-    readRecording();
 }
 
-// The recording's connection is closed without reading what the server still sends: no move
-// reaches a handler whose owner may be half gone by now.
+// Ending the recording ends the reader; what it still held reaches no handler, whose owner may
+// be half gone by now.
 X11PointerStream::~X11PointerStream() {
-    recordingNotifier_.reset();
     controlNotifier_.reset();
     if (context_ && control_) {
         XRecordDisableContext(control_, context_);
         XRecordFreeContext(control_, context_);
         XSync(control_, False);
     }
-    if (data_) xcb_disconnect(data_);
+    if (data_) {
+        // Should the server not end the recording, the reader's blocked read ends here.
+        shutdown(xcb_get_file_descriptor(data_), SHUT_RDWR);
+        if (reader_.joinable()) reader_.join();
+        xcb_disconnect(data_);
+    }
     if (control_) XCloseDisplay(control_);
 }
 
@@ -102,24 +99,43 @@ bool X11PointerStream::enableRecording() {
     XFree(range);
     if (!context_) return false;
     XSync(control_, False);
-    enableRequest_ = xcb_record_enable_context(data_, context_).sequence;
+    const xcb_record_enable_context_cookie_t enabled = xcb_record_enable_context(data_, context_);
+    xcb_flush(data_);
+    reader_ = std::thread([this, enabled] { readRecording(enabled.sequence); });
     return waitForStart();
 }
 
 // The enable request travels on its own connection: until the server answers it, moves made
 // by other clients would go unseen. Waits for that answer, once, at start.
 bool X11PointerStream::waitForStart() {
-    xcb_flush(data_);
-    pollfd fd{xcb_get_file_descriptor(data_), POLLIN, 0};
-    for (int waited = 0; !started_ && waited < 2000; waited += 10)
-        if (poll(&fd, 1, 10) > 0) processRecording();
-    return started_;
+    std::unique_lock lock(movesLock_);
+    return startedOrEnded_.wait_for(lock, std::chrono::seconds(2), [this] { return started_ || ended_; }) && started_;
 }
 
-// The server's events come as they were sent to their clients, 32 bytes each.
-void X11PointerStream::handleReply(const xcb_record_enable_context_reply_t& reply) {
+// The reader never waits for the main thread, so the server's buffer for us never fills,
+// whatever the main thread is doing: a round trip of Qt's, say, while a flood keeps the server
+// busy, which would otherwise wait on the server while the server waited on us.
+void X11PointerStream::readRecording(unsigned int enableRequest) {
+    const xcb_record_enable_context_cookie_t enabled{enableRequest};
+    while (auto* reply = xcb_record_enable_context_reply(data_, enabled, nullptr)) {
+        takeReply(*reply);
+        std::free(reply);
+    }
+    std::lock_guard lock(movesLock_);
+    ended_ = true;
+    startedOrEnded_.notify_all();
+}
+
+// The server's events come as they were sent to their clients, 32 bytes each. A flood brings
+// hundreds of moves per millisecond; the last position of each millisecond of server time is
+// kept (a 1,000 Hz mouse loses nothing), so the handlers' work is bounded too.
+void X11PointerStream::takeReply(const xcb_record_enable_context_reply_t& reply) {
     constexpr std::uint8_t fromServer = 0, startOfData = 4;
-    if (reply.category == startOfData) started_ = true;
+    std::lock_guard lock(movesLock_);
+    if (reply.category == startOfData) {
+        started_ = true;
+        startedOrEnded_.notify_all();
+    }
     if (reply.category != fromServer) return;
     const std::uint8_t* data = xcb_record_enable_context_data(&reply);
     const int length = xcb_record_enable_context_data_length(&reply);
@@ -127,49 +143,33 @@ void X11PointerStream::handleReply(const xcb_record_enable_context_reply_t& repl
         const auto* event = reinterpret_cast<const xcb_motion_notify_event_t*>(data + at);
         if ((event->response_type & 0x7f) != XCB_MOTION_NOTIFY) continue;
         ++recordedMoves_;
-        coalesce({event->root_x, event->root_y, event->time});
+        const Position position{event->root_x, event->root_y, event->time};
+        if (!waitingMoves_.empty() && waitingMoves_.back().time == position.time) waitingMoves_.back() = position;
+        else waitingMoves_.push_back(position);
+        if (waitingMoves_.size() > mostWaitingMoves) waitingMoves_.pop_front();
+    }
+    if (!waitingMoves_.empty() && !wakePosted_) {
+        wakePosted_ = true;
+        QMetaObject::invokeMethod(&wakeTarget_, [this] { movesWaiting(); }, Qt::QueuedConnection);
     }
 }
 
-// A flood brings hundreds of moves per millisecond; the handler sees the last position of each
-// millisecond of server time (a 1,000 Hz mouse loses nothing), so its work is bounded too.
-void X11PointerStream::coalesce(Position position) {
-    if (pending_ && pending_->time != position.time) deliver(*pending_);
-    pending_ = position;
+void X11PointerStream::movesWaiting() {
+    if (!pace_.isActive()) handOverMoves();
 }
 
-void X11PointerStream::deliver(Position position) {
-    if (onMove_) onMove_(position.x, position.y);
-}
-
-// Takes the replies already read and reads more while the budget lasts; whatever is left stays
-// queued for the next pace (`backlog_`).
-void X11PointerStream::processRecording() {
-    const auto deadline = std::chrono::steady_clock::now() + readBudget;
-    backlog_ = false;
-    void* reply = nullptr;
-    xcb_generic_error_t* error = nullptr;
-    while (xcb_poll_for_reply(data_, enableRequest_, &reply, &error)) {
-        if (!reply && !error) break;  // the recording has ended
-        if (reply) handleReply(*static_cast<const xcb_record_enable_context_reply_t*>(reply));
-        std::free(reply);
-        std::free(error);
-        reply = nullptr;
-        error = nullptr;
-        if (std::chrono::steady_clock::now() >= deadline) {
-            backlog_ = true;
-            break;
-        }
+// While the pointer moves, the raw events that came with these moves are read here too, so a
+// batch of moves wakes us once rather than once per connection.
+void X11PointerStream::handOverMoves() {
+    std::deque<Position> moves;
+    {
+        std::lock_guard lock(movesLock_);
+        moves.swap(waitingMoves_);
+        wakePosted_ = false;
     }
-    if (pending_) deliver(*std::exchange(pending_, std::nullopt));
-}
-
-// While the pointer moves, the raw events that came with this recording are read here too, so a
-// move wakes us once rather than once per connection.
-void X11PointerStream::readRecording() {
-    processRecording();
     if (settle_.isActive()) readControlEvents();
-    recordingNotifier_->setEnabled(false);
+    if (moves.empty()) return;
+    for (const Position& move : moves) onMove_(move.x, move.y);
     pace_.start();
 }
 
@@ -197,7 +197,7 @@ void X11PointerStream::readControlEvents() {
 }
 
 void X11PointerStream::settled() {
-    processRecording();
+    handOverMoves();
     readControlEvents();
     if (settle_.isActive()) return;  // it moved again: still a spell of movement
     const auto quiet = std::chrono::steady_clock::now() - lastRaw_;
