@@ -174,17 +174,19 @@ void X11PointerStream::handOverMoves() {
 }
 
 void X11PointerStream::readControlEvents() {
-    // One read from the socket, then only what it brought: Xlib's own reading goes on for as long
-    // as the server sends, and in a flood that is for ever.
+    // Reads while there is something to read, for a millisecond at most: Xlib's own reading goes
+    // on for as long as the server sends, and in a flood that is for ever. A flood's raw events
+    // cost a tenth of a microsecond each here, so a millisecond per batch keeps up with any.
     xcb_connection_t* connection = XGetXCBConnection(control_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
     bool raw = false;
-    for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
-         event = xcb_poll_for_queued_event(connection)) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
         if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
             ++rawMoves_;
             raw = true;
         }
         std::free(event);
+        if (std::chrono::steady_clock::now() >= deadline) break;
     }
     if (!raw) return;
     lastRaw_ = std::chrono::steady_clock::now();
