@@ -17,8 +17,8 @@ sessions=${SESSIONS:-1000}
 moves=${MOVES:-1000000}
 
 scratch=$(mktemp -d)
-agent= floor=
-cleanup() { for pid in $agent $floor; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$scratch"; }
+agent= floor= busy=
+cleanup() { for pid in $agent $floor $busy; do kill "$pid" 2>/dev/null || true; done; wait 2>/dev/null; rm -rf "$scratch"; }
 trap cleanup EXIT
 mkdir -p "$scratch/home/Downloads" "$scratch/config"
 for i in $(seq 12); do echo "file $i" >"$scratch/home/Downloads/file $i.txt"; touch -d "@$((1700000000 + i))" "$scratch/home/Downloads/file $i.txt"; done
@@ -95,6 +95,32 @@ awk -v n="$moves" -v d=$((cpu1 - cpu0)) -v a=$((cpu2 - cpu1)) -v r0="$rss0" -v r
   printf "agent CPU %.2f us/event; %.1f ms in the 2 s after; rss before/after: %d / %d kB\n", d / n / 1e3, a / 1e6, r0, r1
   exit (r1 - r0 >= 10240)
 }' || { echo "desktop-soak: the agent kept 10 MB or more after the flood over the dial" >&2; status=1; }
+
+core=$(($(nproc) - 1))
+taskset -pc "$core" "$agent" >/dev/null
+taskset -c "$core" sh -c 'while :; do :; done' &
+busy=$!
+for round in 1 2; do
+  echo "== crossing flood $round: $moves XTest motion events across the open dial's edge, on core $core with a busy loop"
+  taskset -c "$core" "$build/bench/tools/pointer_floor" >"$scratch/floor.out" &
+  floor=$!
+  sleep 1
+  rss0=$(rss_kb "$agent"); cpu0=$(cpu_ns "$agent"); floor0=$(cpu_ns "$floor")
+  "$build/soak/dial_flood" "$moves" 200 | tee "$scratch/crossing.out" || status=1
+  cpu1=$(cpu_ns "$agent"); floor1=$(cpu_ns "$floor")
+  kill -TERM "$floor"; wait "$floor" 2>/dev/null || true
+  floor=
+  rss1=$(rss_kb "$agent")
+  closed=$(sed -n 's/.*closed \([0-9]*\) ms after the Escape.*/\1/p' "$scratch/crossing.out")
+  awk -v n="$moves" -v d=$((cpu1 - cpu0)) -v f=$((floor1 - floor0)) -v r0="$rss0" -v r1="$rss1" -v closed="${closed:-none}" 'BEGIN {
+    printf "agent CPU %.2f us/event; floor client %.2f us/event; agent %.2f x floor (limit 1.5)\n", d / n / 1e3, f / n / 1e3, d / f
+    printf "rss before/after: %d / %d kB (%+d kB, limit < 5120 kB); dial gone %s ms after the Escape (limit 100)\n", r0, r1, r1 - r0, closed
+    exit (d > 1.5 * f || r1 - r0 >= 5120 || closed == "none" || closed > 100)
+  }' || { echo "desktop-soak: the crossing flood $round missed a goal" >&2; status=1; }
+done
+kill "$busy"; wait "$busy" 2>/dev/null || true
+busy=
+taskset -pc "0-$core" "$agent" >/dev/null
 
 if "$build/soak/dial_driver" "$agent" 1 | tee "$scratch/after.out"; then
   echo "shake after the flood: dial shown ($(awk '/slowest/ {print $4}' "$scratch/after.out") ms from the first stroke)"

@@ -90,8 +90,8 @@ Memory memoryOf(long pid) {
 }
 
 void report(long pid, int session) {
-    // Past the last paste run, and past the 30 s after which idle thumbnail workers leave the
-    // thread pool (each with its event descriptor): what is counted then is what stays.
+    // Past the last paste run and anything that lingers after it: what is counted then is what
+    // stays.
     std::this_thread::sleep_for(32s);
     const long before = switchesOfAllThreads(pid);
     std::this_thread::sleep_for(1s);

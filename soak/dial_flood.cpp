@@ -1,8 +1,9 @@
-// Opens the dial with a shake, then floods the pointer over its face as fast as XTest sends:
-// up and down through the centre, so the hovered position keeps changing between the discs above
-// and below it. Then Escape. Prints how fast the flood went and how soon after it the dial closed;
-// fails when no dial shows or it is still open 2 s after the Escape.
-// Usage: dial_flood MOVES
+// Opens the dial with a shake, then floods the pointer as fast as XTest sends: up and down through
+// the centre, REACH pixels each way, so the hovered position keeps changing between the discs
+// above and below it; beyond 160 each stroke also crosses the dial's edge twice. Then Escape.
+// Prints how fast the flood went and how soon after it the dial closed; fails when no dial shows
+// or it is still open 2 s after the Escape.
+// Usage: dial_flood MOVES [REACH]
 #include <cstdio>
 #include <cstdlib>
 
@@ -11,6 +12,7 @@
 int main(int argc, char** argv) {
     using namespace soak;
     const long moves = argc > 1 ? std::atol(argv[1]) : 100000;
+    const int reach = argc > 2 ? std::atoi(argv[2]) : 100;
     display = XOpenDisplay(nullptr);
     if (!display) return 1;
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
@@ -25,7 +27,7 @@ int main(int argc, char** argv) {
     std::this_thread::sleep_for(300ms);  // opened and settled
     const auto start = Clock::now();
     for (long i = 0; i < moves; ++i) {
-        XTestFakeMotionEvent(display, -1, cx, cy - 100 + static_cast<int>(i % 200), CurrentTime);
+        XTestFakeMotionEvent(display, -1, cx, cy - reach + static_cast<int>(i % (2 * reach)), CurrentTime);
         XFlush(display);
     }
     XSync(display, False);

@@ -1,6 +1,7 @@
 #include "desktop/DesktopPlatform.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <QApplication>
 #include <QCursor>
@@ -44,11 +45,22 @@ namespace {
 // gain, since those threads allocate a few large buffers each. Set before any thread starts.
 void shareOneMallocArena() { mallopt(M_ARENA_MAX, 1); }
 
+// The soft limit on descriptors is often 1024 against a hard limit far above; every thread, pipe,
+// connection and file the agent opens counts against it, and Qt ends the process when a thread
+// finds none left for its event loop. Nothing here uses select(), so a high limit is safe.
+void raiseDescriptorLimit() {
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= limit.rlim_max) return;
+    limit.rlim_cur = limit.rlim_max;
+    setrlimit(RLIMIT_NOFILE, &limit);
+}
+
 // The X11 services need Qt's xcb platform; under Wayland with XWayland, X11 it is. Qt's own
 // event dispatcher wakes for a pointer move with less work than the GLib one (about a tenth of
 // the agent's cost per move, measured against a bare X client), and nothing here needs GLib's.
 std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
     shareOneMallocArena();
+    raiseDescriptorLimit();
     if (std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "xcb", 1);
     setenv("QT_NO_GLIB", "1", 0);
     auto app = std::make_unique<QApplication>(argc, argv);
@@ -135,7 +147,7 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       screen_(std::make_unique<QtScreen>()),
       alerts_(std::make_unique<QtAlerts>()),
       statusBar_(std::make_unique<QtStatusBar>(session_.embeddingTray, session_.menuPointer)),
-      windowing_(std::make_unique<QtWindowing>()) {
+      windowing_(std::make_unique<QtWindowing>(*session_.eventMonitors)) {
     installPlatform(this);
 }
 

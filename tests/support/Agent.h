@@ -7,6 +7,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <csignal>
 #include <chrono>
 #include <string>
@@ -45,6 +49,16 @@ public:
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return urls;
+    }
+
+    // The agent starts with at most `most` descriptors, soft and hard limit alike, and none of
+    // the test's own.
+    void limitDescriptors(rlim_t most) {
+        process_.setChildProcessModifier([most] {
+            close_range(3, ~0U, CLOSE_RANGE_CLOEXEC);
+            const rlimit limit{most, most};
+            setrlimit(RLIMIT_NOFILE, &limit);
+        });
     }
 
     // Starts the agent and waits until it says it is up: it claims the display's agent selection

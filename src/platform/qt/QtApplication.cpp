@@ -8,12 +8,13 @@ namespace tavi {
 // matters is that closing an alert or the panel never ends the process.
 void QtApplication::setAccessoryActivationPolicy() { QApplication::setQuitOnLastWindowClosed(false); }
 
-// Key focus goes with the panel, which activates its own window when it is shown.
+// Keys reach the panel through the keyboard grab it takes when it is shown.
 void QtApplication::activateIgnoringOtherApps() {}
 
 // Focus returns to the application re-activated through the window manager.
 void QtApplication::deactivate() {}
 
-void QtApplication::terminate() { QApplication::quit(); }
+// Not quit(): that first asks every window to close, and an open panel refuses.
+void QtApplication::terminate() { QApplication::exit(0); }
 
 }  // namespace tavi

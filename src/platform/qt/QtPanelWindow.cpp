@@ -17,22 +17,28 @@ constexpr double faceSide = 292;
 constexpr double faceCornerRadius = 31;
 
 Qt::WindowFlags flagsFor(const PanelOptions& options) {
-    Qt::WindowFlags flags = Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
-    // A pop-up grabs the keyboard; a window that may not become key must not take keys at all.
-    flags |= options.canBecomeKey ? Qt::Popup : (Qt::Tool | Qt::WindowDoesNotAcceptFocus);
+    // Override-redirect, as a pop-up, but not Qt's pop-up: that grabs the pointer too, and then
+    // every move on the screen reaches Qt's own connection, whose queue a flood outgrows.
+    Qt::WindowFlags flags = Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint |
+                            Qt::NoDropShadowWindowHint;
+    // A window that may not become key must not take keys at all.
+    if (!options.canBecomeKey) flags |= Qt::WindowDoesNotAcceptFocus;
     if (options.floating) flags |= Qt::WindowStaysOnTopHint;
     return flags;
 }
 
 }  // namespace
 
-QtPanelWindow::QtPanelWindow(Rect contentRect, const PanelOptions& options) : QtViewHost(nullptr) {
+QtPanelWindow::QtPanelWindow(Rect contentRect, const PanelOptions& options, EventMonitors& pointer)
+    : QtViewHost(nullptr), takesKeys_(options.canBecomeKey), pointer_(pointer) {
     setWindowFlags(flagsFor(options));
     setAttribute(Qt::WA_TranslucentBackground, options.clearBackground || !options.opaque);
     setAttribute(Qt::WA_ShowWithoutActivating, !options.canBecomeKey);
     setGeometry(QtScreenCoordinates::toQt(contentRect).toRect());
     if (!options.opaque) shapeToFaceWithoutCompositor();
 }
+
+QtPanelWindow::~QtPanelWindow() { stopFollowingPointer(); }
 
 // Without a compositing manager a translucent window shows black where it is clear: keep only
 // the face.
@@ -49,8 +55,35 @@ void QtPanelWindow::orderFront() {
     orderedOut_ = false;
     show();
     raise();
-    activateWindow();
+    // Keys come through a keyboard grab, so the application in front keeps its focus.
+    if (takesKeys_) grabKeyboard();
     setFocus(Qt::ActiveWindowFocusReason);
+    followPointer();
+}
+
+// Without the monitor (no pointer stream on this display) Qt's own pointer events serve.
+void QtPanelWindow::followPointer() {
+    if (pointerMonitor_) return;
+    pointerMonitor_ = pointer_.addGlobalMonitor(EventMask::MouseMoved, [this](const Event& e) { pointerMoved(e.location); });
+    if (!pointerMonitor_) return;
+    if (auto windows = X11Windows::forApplication()) windows->selectOnlyButtonEvents(winId());
+    pointerInside_ = rect().contains(mapFromGlobal(QtScreenCoordinates::toQt(pointer_.mouseLocation())).toPoint());
+}
+
+void QtPanelWindow::stopFollowingPointer() {
+    if (pointerMonitor_) pointer_.removeMonitor(*pointerMonitor_);
+    pointerMonitor_.reset();
+}
+
+// As a tracking area reports: moves inside, and one exit on the way out.
+void QtPanelWindow::pointerMoved(Point global) {
+    const QPointF local = mapFromGlobal(QtScreenCoordinates::toQt(global));
+    const bool inside = QRectF(rect()).contains(local);
+    const bool exited = pointerInside_ && !inside;
+    pointerInside_ = inside;
+    if (!view()) return;
+    if (inside) view()->mouseMoved({EventType::MouseMoved, toView(local), -1, {}});
+    if (exited) view()->mouseExited({EventType::MouseExited, toView(local), -1, {}});
 }
 
 void QtPanelWindow::orderOut() {
@@ -78,6 +111,8 @@ void QtPanelWindow::leaveEvent(QEvent* event) {
 }
 
 void QtPanelWindow::hideEvent(QHideEvent*) {
+    releaseKeyboard();
+    stopFollowingPointer();
     if (orderedOut_ || !view()) return;
     view()->mouseExited({EventType::MouseExited, toView(mapFromGlobal(QCursor::pos())), -1, {}});
 }

@@ -37,7 +37,7 @@ QtTerminationSignals::QtTerminationSignals(std::pair<int, int> ends) : readEnd_(
         char drained[16];
         while (read(fd, drained, sizeof drained) > 0) {
         }
-        QCoreApplication::quit();
+        QCoreApplication::exit(0);  // as Quit does: an open panel refuses quit()'s close
     });
     signalPipe = writeEnd_.get();
     struct sigaction action{};

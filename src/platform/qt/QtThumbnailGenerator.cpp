@@ -14,17 +14,18 @@ constexpr int workerThreads = 10;
 
 }  // namespace
 
-QtThumbnailGenerator::QtThumbnailGenerator() { pool_.setMaxThreadCount(workerThreads); }
+QtThumbnailGenerator::QtThumbnailGenerator() : workers_(workerThreads) {}
 
-QtThumbnailGenerator::~QtThumbnailGenerator() { pool_.waitForDone(); }
+QtThumbnailGenerator::~QtThumbnailGenerator() = default;
 
 void QtThumbnailGenerator::generateBestRepresentation(const ThumbnailRequest& request,
                                                       std::function<void(std::optional<Image>)> handler) {
-    pool_.start([this, request, handler = std::move(handler)] {
+    auto make = [this, request, handler] {
         if (request.stop.stop_requested()) return handler(std::nullopt);
         Image image = QtImageData::make(bestRepresentation(request));
         handler(image.isEmpty() ? std::nullopt : std::optional(image));
-    });
+    };
+    if (!workers_.run(std::move(make))) handler(std::nullopt);
 }
 
 QImage QtThumbnailGenerator::bestRepresentation(const ThumbnailRequest& request) const {

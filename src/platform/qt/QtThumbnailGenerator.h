@@ -1,18 +1,17 @@
 #pragma once
 
-#include <QThreadPool>
-
 #include "platform/Files.h"
 #include "platform/qt/FreedesktopThumbnailCache.h"
+#include "platform/qt/WorkerThreads.h"
 
 namespace tavi {
 
-// Thumbnails on a pool of worker threads: the file manager's cached thumbnail when it is still
+// Thumbnails on worker threads: the file manager's cached thumbnail when it is still
 // current, otherwise a small decode of a picture, otherwise nothing (the caller shows the icon).
 class QtThumbnailGenerator : public ThumbnailGenerator {
 public:
     QtThumbnailGenerator();
-    // Waits for the requests still running, whose handlers may reach other services.
+    // Waits for the requests still queued or running, whose handlers may reach other services.
     ~QtThumbnailGenerator() override;
 
     void generateBestRepresentation(const ThumbnailRequest& request,
@@ -22,7 +21,7 @@ private:
     QImage bestRepresentation(const ThumbnailRequest& request) const;
 
     FreedesktopThumbnailCache cache_;
-    QThreadPool pool_;
+    WorkerThreads workers_;  // last, so it finishes before the cache goes
 };
 
 }  // namespace tavi

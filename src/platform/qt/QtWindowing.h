@@ -1,15 +1,21 @@
 #pragma once
 
+#include "platform/Events.h"
 #include "platform/Windowing.h"
 
 namespace tavi {
 
-// Panels are override-redirect pop-up windows: above every managed window on every workspace,
-// outside the taskbar and the window switcher, with the keyboard grabbed while shown so digits
-// and Escape reach them without taking focus from the application in front.
+// Panels are override-redirect windows: above every managed window on every workspace, outside
+// the taskbar and the window switcher, with the keyboard grabbed while shown so digits and Escape
+// reach them without taking focus from the application in front. Their views follow the pointer
+// through `pointer`'s global monitor.
 class QtWindowing : public Windowing {
 public:
+    explicit QtWindowing(EventMonitors& pointer) : pointer_(pointer) {}
     std::unique_ptr<Panel> createPanel(Rect contentRect, const PanelOptions& options) override;
+
+private:
+    EventMonitors& pointer_;
 };
 
 }  // namespace tavi

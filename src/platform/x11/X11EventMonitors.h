@@ -31,12 +31,13 @@ protected:
 private:
     void pointerMoved(int rootX, int rootY);
 
-    std::unique_ptr<X11PointerStream> stream_;
     std::optional<Point> lastSeen_;
     std::uint64_t nextId_ = 1;
     std::map<std::uint64_t, std::function<void(const Event&)>> global_;
     std::map<std::uint64_t, std::function<std::optional<Event>(const Event&)>> local_;
     bool filtering_ = false;
+    // Last, so it goes first: it reports to the handlers above.
+    std::unique_ptr<X11PointerStream> stream_;
 };
 
 }  // namespace tavi

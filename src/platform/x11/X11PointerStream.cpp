@@ -1,11 +1,18 @@
 #include "platform/x11/X11PointerStream.h"
 
 #include <QSocketNotifier>
+#include <sys/socket.h>
+
+#include <cstdlib>
+#include <utility>
+
+#include <xcb/record.h>
+#include <xcb/xcb.h>
 
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xatom.h>
+#include <X11/Xlib-xcb.h>
 #include <X11/Xlib.h>
-#include <X11/Xproto.h>
 #include <X11/extensions/XInput2.h>
 #include <X11/extensions/record.h>
 
@@ -14,11 +21,15 @@ namespace {
 
 // How long the raw stream must be quiet before a lagging recording is flushed.
 constexpr std::chrono::milliseconds settleTime{16};
-// Least time between two reads of the recording. A read costs a wake-up whatever it brings, so
-// while moves stream in faster than this they are read in batches: a 1,000 Hz mouse costs a
-// quarter of the wake-ups, and a flood can never outrun us. Detection works on strokes of tens
-// of milliseconds and windows of half a second; a shake is seen at most this much later.
-constexpr std::chrono::milliseconds readInterval{4};
+// Least time between two hand-overs of recorded moves. Each costs a wake-up of the main thread
+// whatever it brings, so while moves stream in faster than this they are handed on in batches:
+// a 1,000 Hz mouse costs a quarter of the wake-ups, and a flood can never outrun us. Detection
+// works on strokes of tens of milliseconds and windows of half a second; a shake is seen at most
+// this much later.
+constexpr std::chrono::milliseconds handOverInterval{4};
+// Moves kept for the main thread while it is busy elsewhere: a second of a 1,000 Hz mouse. Older
+// ones give way; a stroke that old no longer counts.
+constexpr std::size_t mostWaitingMoves = 1000;
 
 bool hasExtension(Display* display, const char* name) {
     int opcode = 0, event = 0, error = 0;
@@ -37,11 +48,9 @@ void selectRawMotion(Display* display) {
 
 X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMove_(std::move(onMove)) {
     control_ = XOpenDisplay(nullptr);
-    data_ = XOpenDisplay(nullptr);
-    if (!control_ || !data_ || !hasExtension(control_, "RECORD") || !enableRecording()) return;
-
-    recordingNotifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(data_), QSocketNotifier::Read);
-    QObject::connect(recordingNotifier_.get(), &QSocketNotifier::activated, [this] { readRecording(); });
+    if (control_) XSetEventQueueOwner(control_, XCBOwnsEventQueue);
+    data_ = xcb_connect(nullptr, nullptr);
+    if (!control_ || xcb_connection_has_error(data_) || !hasExtension(control_, "RECORD") || !enableRecording()) return;
 
     // An unmapped window of our own whose property changes come back as events.
     kickWindow_ = XCreateSimpleWindow(control_, DefaultRootWindow(control_), -1, -1, 1, 1, 0, 0, 0);
@@ -57,21 +66,26 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     QObject::connect(&settle_, &QTimer::timeout, [this] { settled(); });
     pace_.setSingleShot(true);
     pace_.setTimerType(Qt::PreciseTimer);
-    pace_.setInterval(readInterval);
-    QObject::connect(&pace_, &QTimer::timeout, [this] { recordingNotifier_->setEnabled(true); });
+    pace_.setInterval(handOverInterval);
+    QObject::connect(&pace_, &QTimer::timeout, [this] { handOverMoves(); });
     running_ = true;
-    readRecording();
 }
 
+// Ending the recording ends the reader; what it still held reaches no handler, whose owner may
+// be half gone by now.
 X11PointerStream::~X11PointerStream() {
-    recordingNotifier_.reset();
     controlNotifier_.reset();
     if (context_ && control_) {
         XRecordDisableContext(control_, context_);
         XRecordFreeContext(control_, context_);
         XSync(control_, False);
     }
-    if (data_) XCloseDisplay(data_);
+    if (data_) {
+        // Should the server not end the recording, the reader's blocked read ends here.
+        shutdown(xcb_get_file_descriptor(data_), SHUT_RDWR);
+        if (reader_.joinable()) reader_.join();
+        xcb_disconnect(data_);
+    }
     if (control_) XCloseDisplay(control_);
 }
 
@@ -85,47 +99,82 @@ bool X11PointerStream::enableRecording() {
     XFree(range);
     if (!context_) return false;
     XSync(control_, False);
-    XRecordInterceptProc proc = [](XPointer closure, XRecordInterceptData* data) { onRecorded(closure, data); };
-    if (!XRecordEnableContextAsync(data_, context_, proc, reinterpret_cast<XPointer>(this))) return false;
-    // Sent now, answered through the recording's socket like every later reply: the server
-    // records from the moment it handles the request, and the main thread never waits for it.
-    XFlush(data_);
+    const xcb_record_enable_context_cookie_t enabled = xcb_record_enable_context(data_, context_);
+    xcb_flush(data_);
+    // Answered on the reader thread like every later reply: the server records from the moment
+    // it handles the request, and the main thread never waits for it.
+    reader_ = std::thread([this, enabled] { readRecording(enabled.sequence); });
     return true;
 }
 
-void X11PointerStream::onRecorded(char* closure, void* interceptData) {
-    auto* self = reinterpret_cast<X11PointerStream*>(closure);
-    auto* data = static_cast<XRecordInterceptData*>(interceptData);
-    if (data->category == XRecordFromServer && data->data_len * 4 >= sizeof(xEvent)) {
-        const auto* event = reinterpret_cast<const xEvent*>(data->data);
-        if ((event->u.u.type & 0x7f) == MotionNotify) {
-            ++self->recordedMoves_;
-            self->onMove_(event->u.keyButtonPointer.rootX, event->u.keyButtonPointer.rootY);
-        }
+// The reader never waits for the main thread, so the server's buffer for us never fills,
+// whatever the main thread is doing: a round trip of Qt's, say, while a flood keeps the server
+// busy, which would otherwise wait on the server while the server waited on us.
+void X11PointerStream::readRecording(unsigned int enableRequest) {
+    const xcb_record_enable_context_cookie_t enabled{enableRequest};
+    while (auto* reply = xcb_record_enable_context_reply(data_, enabled, nullptr)) {
+        takeReply(*reply);
+        std::free(reply);
     }
-    XRecordFreeData(data);
 }
 
-// While the pointer moves, the raw events that came with this recording are read here too, so a
-// move wakes us once rather than once per connection.
-void X11PointerStream::readRecording() {
-    XRecordProcessReplies(data_);
+// The server's events come as they were sent to their clients, 32 bytes each. A flood brings
+// hundreds of moves per millisecond; the last position of each millisecond of server time is
+// kept (a 1,000 Hz mouse loses nothing), so the handlers' work is bounded too.
+void X11PointerStream::takeReply(const xcb_record_enable_context_reply_t& reply) {
+    constexpr std::uint8_t fromServer = 0;
+    if (reply.category != fromServer) return;
+    std::lock_guard lock(movesLock_);
+    const std::uint8_t* data = xcb_record_enable_context_data(&reply);
+    const int length = xcb_record_enable_context_data_length(&reply);
+    for (int at = 0; at + 32 <= length; at += 32) {
+        const auto* event = reinterpret_cast<const xcb_motion_notify_event_t*>(data + at);
+        if ((event->response_type & 0x7f) != XCB_MOTION_NOTIFY) continue;
+        ++recordedMoves_;
+        const Position position{event->root_x, event->root_y, event->time};
+        if (!waitingMoves_.empty() && waitingMoves_.back().time == position.time) waitingMoves_.back() = position;
+        else waitingMoves_.push_back(position);
+        if (waitingMoves_.size() > mostWaitingMoves) waitingMoves_.pop_front();
+    }
+    if (!waitingMoves_.empty() && !wakePosted_) {
+        wakePosted_ = true;
+        QMetaObject::invokeMethod(&wakeTarget_, [this] { movesWaiting(); }, Qt::QueuedConnection);
+    }
+}
+
+void X11PointerStream::movesWaiting() {
+    if (!pace_.isActive()) handOverMoves();
+}
+
+// While the pointer moves, the raw events that came with these moves are read here too, so a
+// batch of moves wakes us once rather than once per connection.
+void X11PointerStream::handOverMoves() {
+    std::deque<Position> moves;
+    {
+        std::lock_guard lock(movesLock_);
+        moves.swap(waitingMoves_);
+        wakePosted_ = false;
+    }
     if (settle_.isActive()) readControlEvents();
-    recordingNotifier_->setEnabled(false);
+    if (moves.empty()) return;
+    for (const Position& move : moves) onMove_(move.x, move.y);
     pace_.start();
 }
 
 void X11PointerStream::readControlEvents() {
-    // One read from the socket, then only what it brought: a second read would just say "nothing".
-    XEvent event;
+    // Reads while there is something to read, for a millisecond at most: Xlib's own reading goes
+    // on for as long as the server sends, and in a flood that is for ever. A flood's raw events
+    // cost a tenth of a microsecond each here, so a millisecond per batch keeps up with any.
+    xcb_connection_t* connection = XGetXCBConnection(control_);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
     bool raw = false;
-    for (int queued = XEventsQueued(control_, QueuedAfterReading); queued > 0;
-         queued = XEventsQueued(control_, QueuedAlready)) {
-        XNextEvent(control_, &event);
-        if (event.type == GenericEvent) {
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+        if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
             ++rawMoves_;
             raw = true;
         }
+        std::free(event);
+        if (std::chrono::steady_clock::now() >= deadline) break;
     }
     if (!raw) return;
     lastRaw_ = std::chrono::steady_clock::now();
@@ -138,7 +187,7 @@ void X11PointerStream::readControlEvents() {
 }
 
 void X11PointerStream::settled() {
-    XRecordProcessReplies(data_);
+    handOverMoves();
     readControlEvents();
     if (settle_.isActive()) return;  // it moved again: still a spell of movement
     const auto quiet = std::chrono::steady_clock::now() - lastRaw_;

@@ -1,30 +1,39 @@
 #pragma once
 
+#include <QObject>
 #include <QTimer>
+#include <atomic>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 #include "platform/Geometry.h"
 
 class QSocketNotifier;
 struct _XDisplay;
+struct xcb_connection_t;
+struct xcb_record_enable_context_reply_t;
 
 namespace tavi {
 
 // Every pointer motion on the X server, read from the RECORD extension on a connection of its
 // own: it sees moves over every window and during grabs, carries root coordinates (so no round
-// trip per event), and costs nothing while the pointer is still. Read on the main thread.
+// trip per event), and costs nothing while the pointer is still. The recording is read on a
+// thread of its own, which keeps the latest moves for the main thread; the handler runs there.
 //
 // The server holds recorded events in a buffer until it next writes to some client. Raw-motion
 // events, sent to us as each move is queued, make it write on every move; they run one move
 // ahead of the recording, so when the raw stream settles a cheap property change makes the
 // server write once more and the last move arrives too. While the pointer moves, the raw events
-// are read along with the recording, and reads are paced, so a batch of moves costs one wake-up.
+// are read along with the recorded moves, and moves are handed on in paced batches, at most one
+// position per millisecond, so however fast they come the main thread's work stays bounded.
 class X11PointerStream {
 public:
-    // `onMove` receives root-window pixel positions, top-left origin.
+    // `onMove` receives root-window pixel positions, top-left origin; never once destruction began.
     explicit X11PointerStream(std::function<void(int x, int y)> onMove);
     ~X11PointerStream();
     X11PointerStream(const X11PointerStream&) = delete;
@@ -37,26 +46,39 @@ public:
     static bool displayAllowsRecordAndTest();
 
 private:
-    static void onRecorded(char* closure, void* interceptData);
+    struct Position {
+        int x, y;
+        unsigned long time;  // server milliseconds
+    };
+
     bool enableRecording();
-    void readRecording();
+    void readRecording(unsigned int enableRequest);
+    void takeReply(const xcb_record_enable_context_reply_t& reply);
+    void movesWaiting();
+    void handOverMoves();
     void readControlEvents();
     void settled();
 
     std::function<void(int, int)> onMove_;
     _XDisplay* control_ = nullptr;
-    _XDisplay* data_ = nullptr;
+    xcb_connection_t* data_ = nullptr;
     unsigned long context_ = 0;
     unsigned long kickWindow_ = 0;
     unsigned long kickAtom_ = 0;
-    std::unique_ptr<QSocketNotifier> recordingNotifier_;
     std::unique_ptr<QSocketNotifier> controlNotifier_;
     QTimer settle_;
     QTimer pace_;
+    QObject wakeTarget_;  // what the reader's wake-ups are posted to, on the main thread
     unsigned long rawMoves_ = 0;
-    unsigned long recordedMoves_ = 0;
+    std::atomic<unsigned long> recordedMoves_ = 0;
     std::chrono::steady_clock::time_point lastRaw_;
     bool running_ = false;
+
+    // Shared with the reader, under the lock.
+    std::mutex movesLock_;
+    std::deque<Position> waitingMoves_;
+    bool wakePosted_ = false;
+    std::thread reader_;  // last: joined before the rest goes
 };
 
 }  // namespace tavi

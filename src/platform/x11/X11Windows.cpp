@@ -6,6 +6,7 @@
 #include <memory>
 
 #include <X11/Xlib.h>
+#include <X11/extensions/XInput2.h>
 #include <xcb/xcb.h>
 
 namespace tavi {
@@ -31,11 +32,11 @@ std::optional<X11Windows> X11Windows::forApplication() {
     if (!x11 || !x11->connection() || !x11->display()) return std::nullopt;
     auto screen = defaultScreen(*x11);
     if (!screen) return std::nullopt;
-    return X11Windows(x11->connection(), screen->second, screen->first);
+    return X11Windows(x11->connection(), x11->display(), screen->second, screen->first);
 }
 
-X11Windows::X11Windows(xcb_connection_t* connection, std::uint32_t root, int screen)
-    : connection_(connection), root_(root), screen_(screen) {}
+X11Windows::X11Windows(xcb_connection_t* connection, Display* display, std::uint32_t root, int screen)
+    : connection_(connection), display_(display), root_(root), screen_(screen) {}
 
 std::uint32_t X11Windows::atom(const std::string& name) const {
     auto reply = owned(xcb_intern_atom_reply(
@@ -137,6 +138,34 @@ bool X11Windows::claimScreenSelection(const std::string& prefix) const {
     xcb_ungrab_server(connection_);
     xcb_flush(connection_);
     return free;
+}
+
+
+// Qt selects XInput 2 pointer events on its windows (for its devices, which it picks), and those
+// take the place of the core ones: the core mask loses its pointer events too, or the server would
+// send those instead.
+void X11Windows::selectOnlyButtonEvents(std::uint32_t window) const {
+    int count = 0;
+    if (XIEventMask* masks = XIGetSelectedEvents(display_, window, &count)) {
+        for (int i = 0; i < count; ++i)
+            for (int type : {XI_Motion, XI_Enter, XI_Leave})
+                if (masks[i].mask_len > type / 8) XIClearMask(masks[i].mask, type);
+        XISelectEvents(display_, window, masks, count);
+        XFree(masks);
+    }
+    XFlush(display_);
+
+    auto attributes =
+        owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), nullptr));
+    if (!attributes) return;
+    const std::uint32_t pointerEvents = XCB_EVENT_MASK_POINTER_MOTION | XCB_EVENT_MASK_POINTER_MOTION_HINT |
+                                        XCB_EVENT_MASK_BUTTON_MOTION | XCB_EVENT_MASK_BUTTON_1_MOTION |
+                                        XCB_EVENT_MASK_BUTTON_2_MOTION | XCB_EVENT_MASK_BUTTON_3_MOTION |
+                                        XCB_EVENT_MASK_BUTTON_4_MOTION | XCB_EVENT_MASK_BUTTON_5_MOTION |
+                                        XCB_EVENT_MASK_ENTER_WINDOW | XCB_EVENT_MASK_LEAVE_WINDOW;
+    const std::uint32_t events = attributes->your_event_mask & ~pointerEvents;
+    xcb_change_window_attributes(connection_, window, XCB_CW_EVENT_MASK, &events);
+    xcb_flush(connection_);
 }
 
 }  // namespace tavi

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct xcb_connection_t;
+struct _XDisplay;
 
 namespace tavi {
 
@@ -35,9 +36,12 @@ public:
     // false if another client owns it. The server drops the ownership when our connection
     // closes, however the process ends.
     bool claimScreenSelection(const std::string& prefix) const;
+    // Of the pointer's events on `window` (one of Qt's), only button presses and releases still
+    // reach Qt: no motion, no crossing.
+    void selectOnlyButtonEvents(std::uint32_t window) const;
 
 private:
-    X11Windows(xcb_connection_t* connection, std::uint32_t root, int screen);
+    X11Windows(xcb_connection_t* connection, _XDisplay* display, std::uint32_t root, int screen);
     std::uint32_t atom(const std::string& name) const;
     // The atom of the screen's selection `prefix`<n>, and who owns a selection (None when no one).
     std::uint32_t screenSelection(const std::string& prefix) const;
@@ -47,6 +51,7 @@ private:
     std::optional<std::vector<std::uint32_t>> windowListProperty(std::uint32_t window, const std::string& name) const;
 
     xcb_connection_t* connection_;
+    _XDisplay* display_;  // Qt's Xlib face of the same connection
     std::uint32_t root_;
     int screen_;
 };

@@ -36,7 +36,7 @@ public:
 
 QWidget* panelWindow() {
     for (QWidget* w : QApplication::topLevelWidgets())
-        if (w->isVisible() && w->windowType() == Qt::Popup) return w;
+        if (w->isVisible() && (w->windowFlags() & Qt::X11BypassWindowManagerHint)) return w;
     return nullptr;
 }
 
@@ -55,7 +55,7 @@ protected:
 
     // A dial-like panel centred on (600, 400) of the 1280 x 800 screen, shown and given its view.
     void show() {
-        panel = QtWindowing().createPanel({440, 240, 320, 320}, PanelOptions{});
+        panel = QtWindowing(test::desktopPlatform().eventMonitors()).createPanel({440, 240, 320, 320}, PanelOptions{});
         panel->setContentView(view);
         panel->makeKeyAndOrderFront();
         panel->makeFirstResponder(*view);
@@ -67,7 +67,7 @@ protected:
     std::unique_ptr<Panel> panel;
 };
 
-TEST_F(QtPanelWindowTest, IsAFramelessTranslucentPopupAtTheCoreRectangle) {
+TEST_F(QtPanelWindowTest, IsAFramelessTranslucentOverrideRedirectWindowAtTheCoreRectangle) {
     show();
     QWidget* window = panelWindow();
     EXPECT_EQ(window->geometry(), QRect(440, 800 - 240 - 320, 320, 320));

@@ -1,0 +1,58 @@
+// An agent started with few descriptors (a low hard limit it cannot raise) still opens the dial
+// and pastes: a missing descriptor may cost a thumbnail, never the process or its X connection.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "support/DialUserTest.h"
+
+namespace tavi::test {
+namespace {
+
+class DescriptorLimit : public DialUserTest, public ::testing::WithParamInterface<int> {
+protected:
+    void SetUp() override { ASSERT_TRUE(display.isOpen()); }
+
+    void shake() {
+        const QString y = QString::number(centreY);
+        const QString left = QString::number(centreX - 40), centre = QString::number(centreX);
+        xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", left, y});
+        processEventsFor(700);
+        xdotool({"mousemove", centre, y, "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y,
+                 "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y});
+    }
+};
+
+TEST_P(DescriptorLimit, TheAgentStillOpensTheDialAndPastes) {
+    const auto urls = agent.addDownloads({"a.png", "b.txt", "c.jpg", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt",
+                                          "i.txt", "j.txt", "k.txt"});
+    PasteTarget target;
+    ASSERT_TRUE(target.started());
+    agent.limitDescriptors(GetParam());
+    ASSERT_TRUE(agent.start(display));
+
+    for (int round = 1; round <= 2; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::size_t before = target.pastes().size();
+        shake();
+        ASSERT_TRUE(waitForDial()) << "no dial";
+        processEventsFor(500);  // ten thumbnails asked for at once
+        xdotool({"key", "3"});
+        ASSERT_TRUE(waitForNoDial());
+        ASSERT_TRUE(waitForPastes(target, before + 3));
+        processEventsFor(1300);  // past the detector's cooldown
+        ASSERT_TRUE(agent.isRunning());
+    }
+    const std::vector<std::string> newestThree(urls.end() - 3, urls.end());
+    std::vector<std::string> twice = newestThree;
+    twice.insert(twice.end(), newestThree.begin(), newestThree.end());
+    EXPECT_EQ(urlsOf(target.pastes()), twice);
+    EXPECT_TRUE(agent.endBySignal(SIGTERM, 3000));
+    EXPECT_TRUE(agent.endedNormally());
+}
+
+INSTANTIATE_TEST_SUITE_P(E2e, DescriptorLimit, ::testing::Values(32),
+                         [](const auto& limit) { return std::to_string(limit.param) + "Descriptors"; });
+
+}  // namespace
+}  // namespace tavi::test
