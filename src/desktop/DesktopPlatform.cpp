@@ -31,6 +31,7 @@
 #include "platform/qt/QtWindowing.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11SystemTray.h"
+#include "platform/x11/X11WindowSystem.h"
 #include "platform/x11/X11EventMonitors.h"
 #include "platform/x11/X11KeyEvents.h"
 #include "platform/x11/X11Windows.h"
@@ -124,13 +125,14 @@ DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
         };
         return {std::make_unique<GnomeWorkspace>(shell), std::make_unique<GnomeKeyEvents>(shell),
                 std::make_unique<GnomeEventMonitors>(shell), std::make_unique<GnomeAccessibility>(shell), nullptr,
-                menuPointer};
+                menuPointer, std::make_unique<X11WindowSystem>()};
     }
     QtTrayLookFactory embeddingTray;
     if (QGuiApplication::platformName() == "xcb")
         embeddingTray = [](std::function<void()> onChange) { return std::make_unique<X11SystemTray>(std::move(onChange)); };
     return {std::make_unique<X11Workspace>(), std::make_unique<X11KeyEvents>(), std::make_unique<X11EventMonitors>(),
-            std::make_unique<X11Accessibility>(), std::move(embeddingTray), nullptr};
+            std::make_unique<X11Accessibility>(), std::move(embeddingTray), nullptr,
+            std::make_unique<X11WindowSystem>()};
 }
 
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)
@@ -147,7 +149,7 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       screen_(std::make_unique<QtScreen>()),
       alerts_(std::make_unique<QtAlerts>()),
       statusBar_(std::make_unique<QtStatusBar>(session_.embeddingTray, session_.menuPointer)),
-      windowing_(std::make_unique<QtWindowing>(*session_.eventMonitors)) {
+      windowing_(std::make_unique<QtWindowing>(*session_.eventMonitors, *session_.windowSystem)) {
     installPlatform(this);
 }
 

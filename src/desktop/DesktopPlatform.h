@@ -6,6 +6,7 @@
 
 #include "platform/Platform.h"
 #include "platform/qt/QtTrayLook.h"
+#include "platform/qt/QtWindowSystem.h"
 
 class QApplication;
 
@@ -48,6 +49,7 @@ private:
         QtTrayLookFactory embeddingTray;
         // Where the tray menu opens, when Qt's own idea of the pointer is not to be trusted.
         std::function<QPoint()> menuPointer;
+        std::unique_ptr<QtWindowSystem> windowSystem;
     };
     static SessionServices sessionServices();
 

@@ -1,8 +1,7 @@
 #include "platform/gnome/GnomeEventMonitors.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 #include <QKeyEvent>
-#include <QWidget>
 #include <QWindow>
 #include <vector>
 
@@ -17,12 +16,17 @@ Point corePoint(int x, int y) {
     return QtScreenCoordinates::toCore({x / ratio, y / ratio});
 }
 
+// The dial's window: shown, override-redirect, and never given the focus.
+QWindow* dialWindow() {
+    for (QWindow* window : QGuiApplication::topLevelWindows())
+        if (window->isVisible() && window->flags().testFlag(Qt::BypassWindowManagerHint)) return window;
+    return QGuiApplication::focusWindow();
+}
+
 // A key the extension took for the dial, as the key press Qt would have delivered to the dial's
 // window had it had the keyboard.
 void deliverDialKey(const QString& text) {
-    QWindow* window = nullptr;
-    if (QWidget* popup = QApplication::activePopupWidget()) window = popup->windowHandle();
-    if (!window) window = QGuiApplication::focusWindow();
+    QWindow* window = dialWindow();
     if (!window || text.size() != 1) return;
     const QChar character = text.front();
     int key = 0;

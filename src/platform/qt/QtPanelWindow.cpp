@@ -6,7 +6,6 @@
 #include <QRegion>
 
 #include "platform/qt/QtScreenCoordinates.h"
-#include "platform/x11/X11Windows.h"
 
 namespace tavi {
 namespace {
@@ -29,8 +28,9 @@ Qt::WindowFlags flagsFor(const PanelOptions& options) {
 
 }  // namespace
 
-QtPanelWindow::QtPanelWindow(Rect contentRect, const PanelOptions& options, EventMonitors& pointer)
-    : QtViewHost(nullptr), takesKeys_(options.canBecomeKey), pointer_(pointer) {
+QtPanelWindow::QtPanelWindow(Rect contentRect, const PanelOptions& options, EventMonitors& pointer,
+                             QtWindowSystem& windowSystem)
+    : QtViewHost(nullptr), takesKeys_(options.canBecomeKey), pointer_(pointer), windowSystem_(windowSystem) {
     setWindowFlags(flagsFor(options));
     setAttribute(Qt::WA_TranslucentBackground, options.clearBackground || !options.opaque);
     setAttribute(Qt::WA_ShowWithoutActivating, !options.canBecomeKey);
@@ -43,8 +43,7 @@ QtPanelWindow::~QtPanelWindow() { stopFollowingPointer(); }
 // Without a compositing manager a translucent window shows black where it is clear: keep only
 // the face.
 void QtPanelWindow::shapeToFaceWithoutCompositor() {
-    auto windows = X11Windows::forApplication();
-    if (!windows || windows->compositorRunning()) return;
+    if (windowSystem_.compositorRunning()) return;
     QPainterPath face;
     face.addRoundedRect(QRectF((width() - faceSide) / 2, (height() - faceSide) / 2, faceSide, faceSide),
                         faceCornerRadius, faceCornerRadius);
@@ -66,7 +65,7 @@ void QtPanelWindow::followPointer() {
     if (pointerMonitor_) return;
     pointerMonitor_ = pointer_.addGlobalMonitor(EventMask::MouseMoved, [this](const Event& e) { pointerMoved(e.location); });
     if (!pointerMonitor_) return;
-    if (auto windows = X11Windows::forApplication()) windows->selectOnlyButtonEvents(winId());
+    windowSystem_.hearOnlyButtons(winId());
     pointerInside_ = rect().contains(mapFromGlobal(QtScreenCoordinates::toQt(pointer_.mouseLocation())).toPoint());
 }
 

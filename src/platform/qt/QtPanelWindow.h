@@ -7,6 +7,7 @@
 #include "platform/Windowing.h"
 #include "platform/qt/QtViewHost.h"
 #include "platform/qt/QtViewRenderer.h"
+#include "platform/qt/QtWindowSystem.h"
 
 namespace tavi {
 
@@ -19,7 +20,7 @@ namespace tavi {
 // its edge) would otherwise queue there as well, and Qt's queue has no bound.
 class QtPanelWindow : public QtViewHost {
 public:
-    QtPanelWindow(Rect contentRect, const PanelOptions& options, EventMonitors& pointer);
+    QtPanelWindow(Rect contentRect, const PanelOptions& options, EventMonitors& pointer, QtWindowSystem& windowSystem);
     ~QtPanelWindow() override;
 
     void orderFront();
@@ -42,6 +43,7 @@ private:
     bool orderedOut_ = false;
     const bool takesKeys_;
     EventMonitors& pointer_;
+    QtWindowSystem& windowSystem_;
     std::optional<MonitorToken> pointerMonitor_;
     bool pointerInside_ = false;
     // The dial redraws 60 times a second; its renderer keeps what does not change between frames.

@@ -7,8 +7,8 @@ namespace {
 
 class QtPanel : public Panel {
 public:
-    QtPanel(Rect contentRect, const PanelOptions& options, EventMonitors& pointer)
-        : contentRect_(contentRect), window_(new QtPanelWindow(contentRect, options, pointer)) {}
+    QtPanel(Rect contentRect, const PanelOptions& options, EventMonitors& pointer, QtWindowSystem& windowSystem)
+        : contentRect_(contentRect), window_(new QtPanelWindow(contentRect, options, pointer, windowSystem)) {}
 
     // The panel may be released from inside one of its own view's event handlers: the window
     // goes once the event loop is back.
@@ -31,7 +31,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Panel> QtWindowing::createPanel(Rect contentRect, const PanelOptions& options) {
-    return std::make_unique<QtPanel>(contentRect, options, pointer_);
+    return std::make_unique<QtPanel>(contentRect, options, pointer_, windowSystem_);
 }
 
 }  // namespace tavi

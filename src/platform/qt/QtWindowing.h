@@ -2,6 +2,7 @@
 
 #include "platform/Events.h"
 #include "platform/Windowing.h"
+#include "platform/qt/QtWindowSystem.h"
 
 namespace tavi {
 
@@ -11,11 +12,12 @@ namespace tavi {
 // through `pointer`'s global monitor.
 class QtWindowing : public Windowing {
 public:
-    explicit QtWindowing(EventMonitors& pointer) : pointer_(pointer) {}
+    QtWindowing(EventMonitors& pointer, QtWindowSystem& windowSystem) : pointer_(pointer), windowSystem_(windowSystem) {}
     std::unique_ptr<Panel> createPanel(Rect contentRect, const PanelOptions& options) override;
 
 private:
     EventMonitors& pointer_;
+    QtWindowSystem& windowSystem_;
 };
 
 }  // namespace tavi

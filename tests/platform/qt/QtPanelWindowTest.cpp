@@ -5,6 +5,7 @@
 
 #include "platform/Windowing.h"
 #include "platform/qt/QtWindowing.h"
+#include "platform/x11/X11WindowSystem.h"
 #include "platform/x11/X11Windows.h"
 #include "support/DesktopTest.h"
 #include "support/ExternalCommand.h"
@@ -55,7 +56,7 @@ protected:
 
     // A dial-like panel centred on (600, 400) of the 1280 x 800 screen, shown and given its view.
     void show() {
-        panel = QtWindowing(test::desktopPlatform().eventMonitors()).createPanel({440, 240, 320, 320}, PanelOptions{});
+        panel = QtWindowing(test::desktopPlatform().eventMonitors(), windowSystem).createPanel({440, 240, 320, 320}, PanelOptions{});
         panel->setContentView(view);
         panel->makeKeyAndOrderFront();
         panel->makeFirstResponder(*view);
@@ -64,6 +65,7 @@ protected:
     }
 
     std::shared_ptr<RecordingView> view;
+    X11WindowSystem windowSystem;
     std::unique_ptr<Panel> panel;
 };
 
