@@ -7,7 +7,7 @@
 
 namespace tavi {
 
-// A pasteboard that keeps its history: every clear and write with its virtual time. A test
+// A pasteboard (the clipboard or the primary selection) that keeps its history: every clear and write with its virtual time. A test
 // plays another client with `takenByAnotherClient`.
 class SimPasteboard : public Pasteboard {
 public:
