@@ -18,7 +18,9 @@ bool copyTo(Pasteboard& pasteboard, const std::vector<std::filesystem::path>& fi
 
 }  // namespace
 
-bool copyToPasteboard(const std::vector<std::filesystem::path>& files) { return copyTo(platform().pasteboard(), files); }
+bool copyToPasteboard(const std::vector<std::filesystem::path>& files) {
+    return copyTo(platform().pasteboard(), files);
+}
 
 bool copyToPrimarySelection(const std::vector<std::filesystem::path>& files) {
     return copyTo(platform().primarySelection(), files);

@@ -276,14 +276,22 @@ TEST(PasterPrimarySelectionTest, AKeystrokeIsTypedOnlyWhereWhatItPastesIsTheAgen
     };
     const Case cases[] = {
         {"xterm throughout", xterm, [](SimPlatform&) {}, {KeyCode::Insert, KeyCode::Insert}},
-        {"another client selects text", xterm, [&](SimPlatform& p) { p.primary.takenByAnotherClient({secret}); },
+        {"another client selects text",
+         xterm,
+         [&](SimPlatform& p) { p.primary.takenByAnotherClient({secret}); },
          {0, KeyCode::Insert}},
-        {"another client copies", xterm, [&](SimPlatform& p) { p.paste.takenByAnotherClient({secret}); },
+        {"another client copies",
+         xterm,
+         [&](SimPlatform& p) { p.paste.takenByAnotherClient({secret}); },
          {0, KeyCode::Insert}},
         {"the user switches to xterm", editor, [&](SimPlatform& p) { p.work.frontmost = xterm; }, {0, KeyCode::Insert}},
-        {"the user switches away from xterm", xterm, [&](SimPlatform& p) { p.work.frontmost = editor; },
+        {"the user switches away from xterm",
+         xterm,
+         [&](SimPlatform& p) { p.work.frontmost = editor; },
          {KeyCode::V, KeyCode::V}},
-        {"the selection refuses the write", xterm, [](SimPlatform& p) { p.primary.refuseWrites = true; },
+        {"the selection refuses the write",
+         xterm,
+         [](SimPlatform& p) { p.primary.refuseWrites = true; },
          {KeyCode::Insert, 0}},
     };
     for (const Case& c : cases) {

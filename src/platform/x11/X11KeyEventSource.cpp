@@ -16,12 +16,9 @@ namespace {
 
 KeySym keysymFor(int virtualKey) {
     switch (virtualKey) {
-        case KeyCode::V:
-            return XK_v;
-        case KeyCode::Insert:
-            return XK_Insert;
-        default:
-            return NoSymbol;
+        case KeyCode::V: return XK_v;
+        case KeyCode::Insert: return XK_Insert;
+        default: return NoSymbol;
     }
 }
 

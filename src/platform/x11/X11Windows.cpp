@@ -81,7 +81,8 @@ std::optional<std::string> X11Windows::windowClass(std::uint32_t window) const {
     const std::size_t instanceEnd = value.find('\0');
     if (instanceEnd == std::string::npos) return std::nullopt;
     const std::size_t classEnd = value.find('\0', instanceEnd + 1);
-    return value.substr(instanceEnd + 1, classEnd == std::string::npos ? std::string::npos : classEnd - instanceEnd - 1);
+    return value.substr(instanceEnd + 1,
+                        classEnd == std::string::npos ? std::string::npos : classEnd - instanceEnd - 1);
 }
 
 bool X11Windows::isOpenClient(std::uint32_t window) const {
