@@ -34,6 +34,7 @@ constexpr std::array terminals{
     Terminal{"kitty", controlShiftV},
     Terminal{"Alacritty", controlShiftV},
     Terminal{"org.wezfurlong.wezterm", controlShiftV},
+    // foot draws only on Wayland, where these names are its app ids.
     Terminal{"foot", controlShiftV},
     Terminal{"footclient", controlShiftV},
     // st names its class after its terminfo entry; older versions used "St".
