@@ -29,6 +29,7 @@ public:
     FileSystem& fileSystem() override { return *fileSystem_; }
     Workspace& workspace() override { return *session_.workspace; }
     Pasteboard& pasteboard() override { return *pasteboard_; }
+    Pasteboard& primarySelection() override { return *primarySelection_; }
     KeyEvents& keyEvents() override { return *session_.keyEvents; }
     EventMonitors& eventMonitors() override { return *session_.eventMonitors; }
     Haptics& haptics() override { return *haptics_; }
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<FileSystem> fileSystem_;
     std::unique_ptr<Pasteboard> pasteboard_;
+    std::unique_ptr<Pasteboard> primarySelection_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<ThumbnailGenerator> thumbnails_;

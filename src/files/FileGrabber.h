@@ -33,6 +33,8 @@ void loadThumbnails(std::vector<std::filesystem::path> files, double px,
 // Puts one item per file on the general pasteboard (its file URL and plain path); false for an
 // empty list, which leaves the pasteboard alone, or a refused write.
 bool copyToPasteboard(const std::vector<std::filesystem::path>& files);
+// The same offer as the primary selection.
+bool copyToPrimarySelection(const std::vector<std::filesystem::path>& files);
 
 }  // namespace FileGrabber
 }  // namespace tavi

@@ -3,10 +3,10 @@
 #include "platform/Platform.h"
 
 namespace tavi::FileGrabber {
+namespace {
 
-bool copyToPasteboard(const std::vector<std::filesystem::path>& files) {
+bool copyTo(Pasteboard& pasteboard, const std::vector<std::filesystem::path>& files) {
     if (files.empty()) return false;
-    Pasteboard& pasteboard = platform().pasteboard();
     pasteboard.clearContents();
     std::vector<PasteboardItem> items;
     items.reserve(files.size());
@@ -14,6 +14,16 @@ bool copyToPasteboard(const std::vector<std::filesystem::path>& files) {
         items.push_back({{{PasteboardType::FileURL, fileURL(file)}, {PasteboardType::PlainText, file.string()}}});
     }
     return pasteboard.writeObjects(items);
+}
+
+}  // namespace
+
+bool copyToPasteboard(const std::vector<std::filesystem::path>& files) {
+    return copyTo(platform().pasteboard(), files);
+}
+
+bool copyToPrimarySelection(const std::vector<std::filesystem::path>& files) {
+    return copyTo(platform().primarySelection(), files);
 }
 
 }  // namespace tavi::FileGrabber

@@ -21,17 +21,26 @@ constexpr double activationToFirstWrite = 0.12;
 constexpr double writeToKeystroke = 0.2;
 constexpr double keystrokeToNextWrite = 0.34;
 
-// One paste keystroke with the paste modifier alone, whatever the user holds. A half that
-// cannot be made is skipped; the source is released at once.
-void postPasteKeystroke() {
+// One keystroke of the shortcut with its own modifiers alone, whatever the user holds. A half
+// that cannot be made is skipped; the source is released at once.
+void postPasteKeystroke(const PasteShortcut& shortcut) {
     auto source = platform().keyEvents().createSource();
     if (!source) return;
-    auto down = source->createKeyEvent(KeyCode::V, true);
-    if (down) down->flags = KeyFlag::Command;
-    auto up = source->createKeyEvent(KeyCode::V, false);
-    if (up) up->flags = KeyFlag::Command;
+    auto down = source->createKeyEvent(shortcut.virtualKey, true);
+    if (down) down->flags = shortcut.flags;
+    auto up = source->createKeyEvent(shortcut.virtualKey, false);
+    if (up) up->flags = shortcut.flags;
     if (down) source->post(*down);
     if (up) source->post(*up);
+}
+
+// Typed only onto this agent's own offer: after a refused write, or once another client has
+// taken the clipboard (or, for a shortcut that pastes it, the primary selection), the key would
+// paste that client's content (anything the user copied or selected before, a password
+// included).
+bool ownsWhatItPastes(const PasteShortcut& shortcut) {
+    return platform().pasteboard().ownsContents() &&
+           (!shortcut.pastesPrimarySelection || platform().primarySelection().ownsContents());
 }
 
 // Once the target has gone, whatever window came forward in its place would receive the rest
@@ -40,13 +49,18 @@ bool targetGone(const Run& run) { return run.target && !platform().workspace().i
 
 void step(RunPtr run, std::size_t index) {
     if (index >= run->files.size() || targetGone(*run)) return;
-    FileGrabber::copyToPasteboard({run->files[index]});
+    const std::vector<std::filesystem::path> file{run->files[index]};
+    FileGrabber::copyToPasteboard(file);
+    // Only where the application in front pastes the primary selection: everywhere else the
+    // user's own selection stays theirs.
+    if (platform().workspace().frontmostPasteShortcut().pastesPrimarySelection)
+        FileGrabber::copyToPrimarySelection(file);
     platform().mainQueue().after(writeToKeystroke, [run, index] {
         if (targetGone(*run)) return;
-        // Typed only onto this agent's own offer: after a refused write, or once another
-        // client has taken the clipboard, the key would paste that client's content (anything
-        // the user copied before, a password included). That file is skipped.
-        if (platform().pasteboard().ownsContents()) postPasteKeystroke();
+        // The shortcut of whatever is in front at the keystroke, which is what receives it. A
+        // file whose offer is not where that shortcut pastes from is skipped.
+        const PasteShortcut shortcut = platform().workspace().frontmostPasteShortcut();
+        if (ownsWhatItPastes(shortcut)) postPasteKeystroke(shortcut);
         if (index + 1 < run->files.size()) {
             platform().mainQueue().after(keystrokeToNextWrite, [run, index] { step(run, index + 1); });
         }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/Drawing.h"
+#include "platform/Events.h"
 
 // The desktop around the agent: its application object, the other applications, the
 // clipboard, alerts, the accessibility check, haptics and the settings store.
@@ -43,6 +44,8 @@ public:
     virtual void activate(const ApplicationHandle& application) = 0;
     // Whether that application is still there to receive keys, asked of the system now.
     virtual bool isRunning(const ApplicationHandle& application) = 0;
+    // The paste keystroke of the application in front now.
+    virtual PasteShortcut frontmostPasteShortcut() = 0;
     // The icon of the file's type; callable from any thread.
     virtual Image iconForFile(const std::filesystem::path& file) = 0;
     virtual void openURL(const std::string& url) = 0;
@@ -59,7 +62,7 @@ struct PasteboardItem {
     friend bool operator==(const PasteboardItem&, const PasteboardItem&) = default;
 };
 
-// The general, system-wide clipboard.
+// A system-wide pasteboard: the general one (the clipboard), or the primary selection.
 class Pasteboard {
 public:
     virtual ~Pasteboard() = default;

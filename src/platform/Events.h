@@ -16,12 +16,23 @@ namespace tavi {
 namespace KeyCode {
 inline constexpr int V = 9;
 inline constexpr int Escape = 53;
+inline constexpr int Insert = 114;  // where a Mac keyboard has Help
 }  // namespace KeyCode
 
 namespace KeyFlag {
+inline constexpr std::uint64_t Shift = 0x20000;
 // The platform's command modifier: the one that, with V, pastes (Ctrl on Linux).
 inline constexpr std::uint64_t Command = 0x100000;
 }  // namespace KeyFlag
+
+// The keystroke that pastes in an application, and what it pastes: most paste the clipboard
+// on Command+V; some terminals paste the primary selection (the text selected last) instead.
+struct PasteShortcut {
+    int virtualKey = KeyCode::V;
+    std::uint64_t flags = KeyFlag::Command;
+    bool pastesPrimarySelection = false;
+    friend bool operator==(const PasteShortcut&, const PasteShortcut&) = default;
+};
 
 enum class EventType { MouseMoved, LeftMouseDragged, MouseExited, LeftMouseDown, KeyDown };
 

@@ -22,6 +22,8 @@ public:
     virtual FileSystem& fileSystem() = 0;
     virtual Workspace& workspace() = 0;
     virtual Pasteboard& pasteboard() = 0;
+    // The primary selection, for the applications whose paste shortcut reads it.
+    virtual Pasteboard& primarySelection() = 0;
     virtual KeyEvents& keyEvents() = 0;
     virtual EventMonitors& eventMonitors() = 0;
     virtual Haptics& haptics() = 0;

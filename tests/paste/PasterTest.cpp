@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,93 @@ TEST_F(PasterTest, AKeystrokeIsTypedOnlyOntoTheAgentsOwnOffer) {
         for (int file : c.filesPasted) expected.push_back(320 + 540 * file);
         EXPECT_EQ(keyDowns, expected);
         EXPECT_EQ(fresh.keys.posted.size(), 2 * expected.size());
+    }
+}
+
+constexpr PasteShortcut controlShiftV{KeyCode::V, KeyFlag::Command | KeyFlag::Shift, false};
+constexpr PasteShortcut shiftInsertFromPrimary{KeyCode::Insert, KeyFlag::Shift, true};
+
+// The user moves between an editor, a terminal and xterm during the run: each keystroke is the
+// shortcut of the application in front when it is typed, and only xterm's file goes to the
+// primary selection.
+TEST_F(PasterTest, EachKeystrokeIsThePasteShortcutOfTheApplicationInFrontThen) {
+    const ApplicationHandle editor{1}, terminal{2}, xterm{3};
+    sim.work.pasteShortcuts = {{terminal.id, controlShiftV}, {xterm.id, shiftInsertFromPrimary}};
+    sim.keys.heldFlags = KeyFlag::Command;  // replaced, not combined
+    const auto list = files(3);
+    Paster::deliver(list, std::nullopt);
+    for (const ApplicationHandle front : {editor, terminal, xterm}) {
+        sim.work.frontmost = front;
+        sim.queue.runFor(0.54);
+    }
+    sim.queue.runUntilIdle();
+
+    EXPECT_EQ(effects(), undisturbedRun(list));
+    const PasteShortcut expected[] = {PasteShortcut{}, controlShiftV, shiftInsertFromPrimary};
+    ASSERT_EQ(sim.keys.posted.size(), 6u);
+    for (std::size_t i = 0; i < sim.keys.posted.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(sim.keys.posted[i].event.virtualKey, expected[i / 2].virtualKey);
+        EXPECT_EQ(sim.keys.posted[i].event.flags, expected[i / 2].flags);
+    }
+    ASSERT_EQ(sim.primary.writes.size(), 1u);
+    EXPECT_EQ(sim.primary.writes[0].items, sim.paste.writes[2].items);
+    EXPECT_EQ(msSinceStart(sim.primary.writes[0].time), 120 + 2 * 540);
+}
+
+// For a shortcut that pastes the primary selection, the agent's offer must be on it and on the
+// clipboard; the user switching windows between a write and its keystroke is judged by the
+// window in front at the keystroke. `change` happens 200 ms into the run, between the first
+// write and its keystroke.
+TEST(PasterPrimarySelectionTest, AKeystrokeIsTypedOnlyWhereWhatItPastesIsTheAgentsOffer) {
+    const ApplicationHandle editor{1}, xterm{2};
+    const PasteboardItem secret{{{PasteboardType::PlainText, "a password selected before"}}};
+    struct Case {
+        const char* name;
+        ApplicationHandle front;
+        std::function<void(SimPlatform&)> change;
+        std::vector<int> virtualKeys;  // one per file, 0 for none
+    };
+    const Case cases[] = {
+        {"xterm throughout", xterm, [](SimPlatform&) {}, {KeyCode::Insert, KeyCode::Insert}},
+        {"another client selects text",
+         xterm,
+         [&](SimPlatform& p) { p.primary.takenByAnotherClient({secret}); },
+         {0, KeyCode::Insert}},
+        {"another client copies",
+         xterm,
+         [&](SimPlatform& p) { p.paste.takenByAnotherClient({secret}); },
+         {0, KeyCode::Insert}},
+        {"the user switches to xterm", editor, [&](SimPlatform& p) { p.work.frontmost = xterm; }, {0, KeyCode::Insert}},
+        {"the user switches away from xterm",
+         xterm,
+         [&](SimPlatform& p) { p.work.frontmost = editor; },
+         {KeyCode::V, KeyCode::V}},
+        {"the selection refuses the write",
+         xterm,
+         [](SimPlatform& p) { p.primary.refuseWrites = true; },
+         {KeyCode::Insert, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SimPlatform fresh;
+        fresh.work.pasteShortcuts = {{xterm.id, shiftInsertFromPrimary}};
+        fresh.work.frontmost = c.front;
+        const TimePoint t0 = fresh.queue.now();
+        Paster::deliver({"/tmp/a", "/tmp/b"}, std::nullopt);
+        fresh.queue.runFor(0.2);
+        c.change(fresh);
+        fresh.queue.runUntilIdle();
+
+        std::vector<int> keys(2, 0);
+        for (const auto& posted : fresh.keys.posted) {
+            if (!posted.event.keyDown) continue;
+            const long file = (std::lround((posted.time - t0) * 1000) - 320) / 540;
+            keys.at(static_cast<std::size_t>(file)) = posted.event.virtualKey;
+        }
+        EXPECT_EQ(keys, c.virtualKeys);
+        EXPECT_EQ(fresh.keys.posted.size(), 2 * static_cast<std::size_t>(std::count_if(
+                                                    keys.begin(), keys.end(), [](int key) { return key != 0; })));
     }
 }
 

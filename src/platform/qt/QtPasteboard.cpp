@@ -10,7 +10,7 @@ namespace tavi {
 
 void QtPasteboard::clearContents() {
     offer_ = nullptr;
-    QGuiApplication::clipboard()->clear();
+    QGuiApplication::clipboard()->clear(mode_);
 }
 
 bool QtPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
@@ -31,7 +31,7 @@ bool QtPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
     // Qt serves text as text/plain, UTF8_STRING, STRING and TEXT; there control characters are
     // escaped and a byte that is not UTF-8 shows as U+FFFD, while the URLs above keep every byte.
     if (!texts.empty()) offer->setText(QString::fromStdString(ClipboardBodies::plainText(texts)));
-    QGuiApplication::clipboard()->setMimeData(offer);
+    QGuiApplication::clipboard()->setMimeData(offer, mode_);
     offer_ = offer;
     return ownsContents();
 }
@@ -39,6 +39,6 @@ bool QtPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
 // Qt asks the server who owns the selection now: it is ours only while Qt still hands back our
 // offer. Qt learns of a new owner only when its SelectionClear event is read, which may not
 // have happened yet.
-bool QtPasteboard::ownsContents() { return offer_ && QGuiApplication::clipboard()->mimeData() == offer_; }
+bool QtPasteboard::ownsContents() { return offer_ && QGuiApplication::clipboard()->mimeData(mode_) == offer_; }
 
 }  // namespace tavi

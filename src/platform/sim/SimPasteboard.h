@@ -7,8 +7,8 @@
 
 namespace tavi {
 
-// A pasteboard that keeps its history: every clear and write with its virtual time. A test
-// plays another client with `takenByAnotherClient`.
+// A pasteboard (the clipboard or the primary selection) that keeps its history: every clear and
+// write with its virtual time. A test plays another client with `takenByAnotherClient`.
 class SimPasteboard : public Pasteboard {
 public:
     explicit SimPasteboard(MainQueue& clock) : clock_(clock) {}

@@ -33,6 +33,7 @@ public:
     FileSystem& fileSystem() override { return files; }
     Workspace& workspace() override { return work; }
     Pasteboard& pasteboard() override { return paste; }
+    Pasteboard& primarySelection() override { return primary; }
     KeyEvents& keyEvents() override { return keys; }
     EventMonitors& eventMonitors() override { return monitors; }
     Haptics& haptics() override { return haptic; }
@@ -50,6 +51,7 @@ public:
     SimFileSystem files;
     SimWorkspace work;
     SimPasteboard paste{queue};
+    SimPasteboard primary{queue};
     SimKeyEvents keys{queue};
     SimWindowing windows;
     SimEventMonitors monitors{windows};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -21,6 +22,11 @@ public:
     bool isRunning(const ApplicationHandle& application) override {
         return std::find(quit.begin(), quit.end(), application) == quit.end();
     }
+    // The frontmost application's entry in `pasteShortcuts`, else Command+V.
+    PasteShortcut frontmostPasteShortcut() override {
+        const auto entry = frontmost ? pasteShortcuts.find(frontmost->id) : pasteShortcuts.end();
+        return entry == pasteShortcuts.end() ? PasteShortcut{} : entry->second;
+    }
     // "icon:" followed by the path, made on any thread.
     Image iconForFile(const std::filesystem::path& file) override {
         std::lock_guard lock(mutex_);
@@ -33,6 +39,8 @@ public:
     std::vector<ApplicationHandle> activations;
     // Applications that have quit.
     std::vector<ApplicationHandle> quit;
+    // Paste shortcuts by application id, for those whose shortcut is not Command+V.
+    std::map<std::uint64_t, PasteShortcut> pasteShortcuts;
     std::vector<std::string> openedURLs;
     int iconRequests = 0;
 

@@ -14,24 +14,38 @@
 namespace tavi {
 namespace {
 
-KeySym keysymFor(int virtualKey) { return virtualKey == KeyCode::V ? XK_v : NoSymbol; }
+KeySym keysymFor(int virtualKey) {
+    switch (virtualKey) {
+        case KeyCode::V: return XK_v;
+        case KeyCode::Insert: return XK_Insert;
+        default: return NoSymbol;
+    }
+}
 
 bool isDown(const char keymap[32], unsigned keycode) { return keymap[keycode / 8] & (1 << (keycode % 8)); }
 
-// Every key bound to a modifier, and the first bound to Control: that is the key that gives
-// Control whatever symbol it carries (Caps Lock's key, say, when the two are swapped).
+// Every key bound to a modifier, and the first bound to Control and to Shift: that is the key
+// that gives the modifier whatever symbol it carries (Caps Lock's key, say, when it is swapped
+// with Control).
 struct ModifierKeys {
     std::vector<unsigned char> all;
     unsigned char control = 0;
+    unsigned char shift = 0;
 };
+
+unsigned char firstKeyOf(const XModifierKeymap& map, int modifierIndex) {
+    for (int i = 0; i < map.max_keypermod; ++i)
+        if (const unsigned char key = map.modifiermap[modifierIndex * map.max_keypermod + i]) return key;
+    return 0;
+}
 
 ModifierKeys readModifierKeys(Display* display) {
     ModifierKeys keys;
     XModifierKeymap* map = XGetModifierMapping(display);
     if (!map) return keys;
     keys.all.assign(map->modifiermap, map->modifiermap + 8 * map->max_keypermod);
-    for (int i = 0; i < map->max_keypermod && keys.control == 0; ++i)
-        keys.control = map->modifiermap[ControlMapIndex * map->max_keypermod + i];
+    keys.control = firstKeyOf(*map, ControlMapIndex);
+    keys.shift = firstKeyOf(*map, ShiftMapIndex);
     XFreeModifiermap(map);
     return keys;
 }
@@ -61,8 +75,9 @@ void X11KeyEventSource::pressDown(unsigned long keysym, std::uint64_t flags) {
     XkbStateRec state{};
     if (!keymap || XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return;
     const ModifierKeys modifiers = readModifierKeys(display_);
-    // Without its modifier the keystroke would type a plain letter into the user's document.
+    // Without its modifiers the keystroke would type a plain letter into the user's document.
     if ((flags & KeyFlag::Command) && modifiers.control == 0) return;
+    if ((flags & KeyFlag::Shift) && modifiers.shift == 0) return;
     const std::optional<Choice> choice = chooseKey(keysym, *keymap, state, modifiers.all);
     if (!choice) return;
 
@@ -72,6 +87,7 @@ void X11KeyEventSource::pressDown(unsigned long keysym, std::uint64_t flags) {
         XkbLockGroup(display_, XkbUseCoreKbd, *choice->lockedGroup);
     }
     if (flags & KeyFlag::Command) press(modifiers.control);
+    if (flags & KeyFlag::Shift) press(modifiers.shift);
     press(choice->key);
     typed_ = choice->key;
     XSync(display_, False);

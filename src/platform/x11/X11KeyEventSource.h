@@ -13,13 +13,14 @@ namespace tavi {
 class X11Keymap;
 class X11SpareKey;
 
-// Posts key events through XTest with exactly the modifiers an event asks for, as the keyboard
-// map and layout are at that moment. The key is the one that types the symbol in the layout in
-// force; where that layout has none, another group that has one is locked for the keystroke,
-// and where no group has one, a spare key is lent the symbol. The modifier keys the user holds,
-// the modifiers locked and the locked group are lifted before the key goes down and put back
-// once it is up. Destroying the source releases every key it still holds and puts back what it
-// lifted, so no key stays down whatever happens between the two events.
+// Posts key events (V and Insert, with Ctrl and Shift) through XTest with exactly the modifiers
+// an event asks for, as the keyboard map and layout are at that moment. The key is the one that
+// types the symbol in the layout in force; where that layout has none, another group that has
+// one is locked for the keystroke, and where no group has one, a spare key is lent the symbol.
+// The modifier keys the user holds, the modifiers locked and the locked group are lifted before
+// the key goes down and put back once it is up. Destroying the source releases every key it
+// still holds and puts back what it lifted, so no key stays down whatever happens between the
+// two events.
 class X11KeyEventSource : public KeyEventSource {
 public:
     X11KeyEventSource(_XDisplay* display, X11SpareKey& spareKey) : display_(display), spareKey_(spareKey) {}

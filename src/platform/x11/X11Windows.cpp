@@ -70,6 +70,22 @@ bool X11Windows::exists(std::uint32_t window) const {
     return reply != nullptr;
 }
 
+// WM_CLASS holds two strings, each ended by a NUL: the instance name, then the class.
+std::optional<std::string> X11Windows::windowClass(std::uint32_t window) const {
+    constexpr std::uint32_t longestInLongs = 256;
+    auto reply = owned(xcb_get_property_reply(
+        connection_, xcb_get_property(connection_, 0, window, XCB_ATOM_WM_CLASS, XCB_ATOM_STRING, 0, longestInLongs),
+        nullptr));
+    if (!reply || reply->format != 8) return std::nullopt;
+    const std::string value(static_cast<const char*>(xcb_get_property_value(reply.get())),
+                            static_cast<std::size_t>(xcb_get_property_value_length(reply.get())));
+    const std::size_t instanceEnd = value.find('\0');
+    if (instanceEnd == std::string::npos) return std::nullopt;
+    const std::size_t classEnd = value.find('\0', instanceEnd + 1);
+    return value.substr(instanceEnd + 1,
+                        classEnd == std::string::npos ? std::string::npos : classEnd - instanceEnd - 1);
+}
+
 bool X11Windows::isOpenClient(std::uint32_t window) const {
     if (!exists(window)) return false;
     const auto clients = windowListProperty(root_, "_NET_CLIENT_LIST");

@@ -23,6 +23,8 @@ public:
     // Asks the window manager to activate `window`, as a pager would; nothing if it has gone.
     void activate(std::uint32_t window) const;
     bool exists(std::uint32_t window) const;
+    // The class half of `window`'s WM_CLASS ("XTerm" for xterm); nothing when it has none.
+    std::optional<std::string> windowClass(std::uint32_t window) const;
     // Whether `window` exists and, where the window manager lists its clients, is one of them:
     // a window that was closed or withdrawn no longer takes keys meant for it.
     bool isOpenClient(std::uint32_t window) const;

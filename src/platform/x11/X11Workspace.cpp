@@ -1,5 +1,6 @@
 #include "platform/x11/X11Workspace.h"
 
+#include "platform/linux/PasteShortcuts.h"
 #include "platform/qt/QtUrlOpener.h"
 #include "platform/x11/X11Windows.h"
 
@@ -20,6 +21,13 @@ void X11Workspace::activate(const ApplicationHandle& application) {
 bool X11Workspace::isRunning(const ApplicationHandle& application) {
     auto windows = X11Windows::forApplication();
     return windows && windows->isOpenClient(static_cast<std::uint32_t>(application.id));
+}
+
+PasteShortcut X11Workspace::frontmostPasteShortcut() {
+    auto windows = X11Windows::forApplication();
+    const auto active = windows ? windows->activeWindow() : std::nullopt;
+    const auto windowClass = active ? windows->windowClass(*active) : std::nullopt;
+    return pasteShortcutForWindowClass(windowClass.value_or(""));
 }
 
 Image X11Workspace::iconForFile(const std::filesystem::path& file) { return icons_.iconForFile(file); }

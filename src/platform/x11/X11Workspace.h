@@ -13,6 +13,8 @@ public:
     void activate(const ApplicationHandle& application) override;
     // Whether its window is still open: it exists and the window manager still manages it.
     bool isRunning(const ApplicationHandle& application) override;
+    // Chosen by the active window's class (PasteShortcuts): Ctrl+V unless it is a terminal's.
+    PasteShortcut frontmostPasteShortcut() override;
     Image iconForFile(const std::filesystem::path& file) override;
     void openURL(const std::string& url) override;
 

@@ -136,5 +136,33 @@ TEST_F(QtPasteboardTest, EachWriteReplacesTheWholeOffer) {
     EXPECT_EQ(readClipboard("text/plain").toStdString(), "/tmp/third");
 }
 
+// xterm pastes the primary selection: the same offer goes there, with its text escaped, and
+// the clipboard is another selection that it leaves alone.
+TEST_F(QtPasteboardTest, ThePrimarySelectionGetsTheSameOfferAndIsOwnedUntilAnotherClientSelects) {
+    const auto readPrimary = [](const QString& target) {
+        return test::runCommand("xclip", {"-selection", "primary", "-o", "-t", target}).output.toStdString();
+    };
+    ASSERT_TRUE(FileGrabber::copyToPasteboard({"/tmp/on the clipboard"}));
+    const std::string path = "/tmp/รูป\n\x1B[2J.png";
+
+    ASSERT_TRUE(FileGrabber::copyToPrimarySelection({path}));
+
+    EXPECT_TRUE(platform().primarySelection().ownsContents());
+    EXPECT_TRUE(platform().pasteboard().ownsContents());
+    EXPECT_EQ(readPrimary("UTF8_STRING"), "/tmp/รูป%0A%1B[2J.png");
+    EXPECT_EQ(readPrimary("text/uri-list"), fileURL(path) + "\r\n");
+    EXPECT_EQ(readClipboard("UTF8_STRING").toStdString(), "/tmp/on the clipboard");
+
+    QProcess other;
+    other.start("xclip", {"-selection", "primary", "-i"});
+    ASSERT_TRUE(other.waitForStarted());
+    other.write("selected elsewhere");
+    other.closeWriteChannel();
+    ASSERT_TRUE(other.waitForFinished());
+    EXPECT_TRUE(test::processEventsUntil([] { return !platform().primarySelection().ownsContents(); }, 3000));
+    EXPECT_TRUE(platform().pasteboard().ownsContents());
+    EXPECT_EQ(readPrimary("UTF8_STRING"), "selected elsewhere");
+}
+
 }  // namespace
 }  // namespace tavi
