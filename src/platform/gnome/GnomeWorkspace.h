@@ -18,6 +18,8 @@ public:
     std::optional<ApplicationHandle> frontmostApplication() override;
     void activate(const ApplicationHandle& application) override;
     bool isRunning(const ApplicationHandle& application) override;
+    // The extension types Ctrl+V and nothing else, whatever is in front.
+    PasteShortcut frontmostPasteShortcut() override { return {}; }
     Image iconForFile(const std::filesystem::path& file) override;
     void openURL(const std::string& url) override;
 
