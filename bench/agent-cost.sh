@@ -11,17 +11,7 @@ moves=${MOVES:-10000}
 rate=${RATE:-1000}
 dials=${DIALS:-1000}
 
-scratch=$(mktemp -d)
-pids=()
-# Keeps the script's own status: a kill of a process already gone is no failure.
-cleanup() {
-  local status=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-  exit "$status"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/scratch.bash"
 downloads="$scratch/home/Downloads"
 mkdir -p "$downloads" "$scratch/config"
 # Six 12-megapixel photos (noise over a smooth field compresses like one) among documents, so that

@@ -13,17 +13,7 @@ moves=${MOVES:-10000}
 rate=${RATE:-1000}
 shell=$TAVI_GNOME_SHELL_PID
 
-scratch=$(mktemp -d)
-pids=()
-# Keeps the script's own status: a kill of a process already gone is no failure.
-cleanup() {
-  local status=$?
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$scratch"
-  exit "$status"
-}
-trap cleanup EXIT
+source "$(dirname "$0")/scratch.bash"
 
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
 switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }

@@ -12,15 +12,6 @@ namespace {
 class DescriptorLimit : public DialUserTest, public ::testing::WithParamInterface<int> {
 protected:
     void SetUp() override { ASSERT_TRUE(display.isOpen()); }
-
-    void shake() {
-        const QString y = QString::number(centreY);
-        const QString left = QString::number(centreX - 40), centre = QString::number(centreX);
-        xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", left, y});
-        processEventsFor(700);
-        xdotool({"mousemove", centre, y, "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y,
-                 "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y});
-    }
 };
 
 TEST_P(DescriptorLimit, TheAgentStillOpensTheDialAndPastes) {

@@ -51,15 +51,6 @@ protected:
 
     void SetUp() override { ASSERT_TRUE(display.isOpen()); }
 
-    void shake() {
-        const QString y = QString::number(centreY);
-        const QString left = QString::number(centreX - 40), centre = QString::number(centreX);
-        xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", left, y});
-        processEventsFor(700);
-        xdotool({"mousemove", centre, y, "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y,
-                 "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y});
-    }
-
     // Brings `runner` into the case's situation; false if it could not get there.
     bool makeBusy(Agent& runner, const PasteTarget& target) {
         if (GetParam() == Busy::MovingPointer) return true;

@@ -46,7 +46,7 @@ protected:
 
     // Quick horizontal strokes ending at the centre. The pointer first comes to rest left of it
     // moving right, so the strokes that follow make exactly two reversals, the last at the centre.
-    void shake() {
+    void shakeWithTwoReversals() {
         const QString y = QString::number(centreY);
         xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", QString::number(centreX - 40), y});
         processEventsFor(700);
@@ -64,7 +64,7 @@ protected:
     // Shakes and checks that the dial shows under the pointer: its dark face centred there,
     // the desktop around it, and the accent orange on the active tab.
     void openDial() {
-        shake();
+        shakeWithTwoReversals();
         ASSERT_TRUE(waitForDial()) << "no dial after the shake";
         const auto window = *dial();
         EXPECT_EQ(window.x, centreX - side / 2);
@@ -142,7 +142,7 @@ TEST_F(ShakeToPaste, DigitTwoPastesTheTwoNewest) {
 
 TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
     ASSERT_TRUE(agent.start(display));
-    shake();
+    shakeWithTwoReversals();
     std::optional<X11Display::WindowInfo> alert;
     ASSERT_TRUE(processEventsUntil([&] { return (alert = display.shownWindowTitled("tavi", "Tavi")).has_value(); }, 3000));
     EXPECT_FALSE(dial());
@@ -181,12 +181,12 @@ TEST_F(ShakeToPaste, ShakingWhileTheAlertIsUpShowsNoSecondAlert) {
         for (const auto& w : display.windowsOfClass("tavi")) shown += w.viewable && display.title(w.id) == "Tavi";
         return shown;
     };
-    shake();
+    shakeWithTwoReversals();
     ASSERT_TRUE(processEventsUntil([&] { return alertsShown() == 1; }, 3000));
 
     for (int again = 0; again < 3; ++again) {
         processEventsFor(600);  // past the detector's cool-down
-        shake();
+        shakeWithTwoReversals();
     }
     processEventsFor(1500);
     EXPECT_EQ(alertsShown(), 1);
