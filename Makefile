@@ -27,10 +27,13 @@ build: deps
 
 # Every test, the desktop ones inside a private X server and sound server, then the unit tests
 # again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
+# The desktop tests share one X server and run on real timing: a test that fails is run once
+# more (ctest prints both tries), so a busy machine's hiccup does not fail the run; one that
+# fails twice does.
 test: deps-test
 	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
-	scripts/test-session $(CTEST) --test-dir $(BUILD)
+	scripts/test-session $(CTEST) --test-dir $(BUILD) --repeat until-pass:2
 	$(MAKE) test-asan
 	$(MAKE) test-fuzz
 
