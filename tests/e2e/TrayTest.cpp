@@ -50,6 +50,25 @@ protected:
         return menu;
     }
 
+    // Quick strokes ending at (x, y), enough for every sensitivity: the pointer first comes to
+    // rest left of it moving right, then makes four reversals.
+    void shakeAt(int x, int y) const {
+        const QString row = QString::number(y), left = QString::number(x - 40), at = QString::number(x);
+        runCommand("xdotool", {"mousemove", QString::number(x - 80), row, "sleep", "0.05", "mousemove", left, row});
+        processEventsFor(700);
+        runCommand("xdotool", {"mousemove", at,     row,         "sleep", "0.03",      "mousemove", left,   row,
+                               "sleep",     "0.03", "mousemove", at,      row,         "sleep",     "0.03", "mousemove",
+                               left,        row,    "sleep",     "0.03",  "mousemove", at,          row});
+    }
+
+    std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", 320, 320); }
+    std::optional<X11Display::WindowInfo> alert() const { return display.shownWindowTitled("tavi", "Tavi"); }
+    int alertsShown() const {
+        int shown = 0;
+        for (const auto& w : display.windowsOfClass("tavi")) shown += w.viewable && display.title(w.id) == "Tavi";
+        return shown;
+    }
+
     X11Display display;
     Agent agent;
     QProcess tray;
@@ -101,6 +120,47 @@ TEST_F(LateTray, TheMenusTestItemOpensTheDial) {
     EXPECT_FALSE(shownMenu());
     runCommand("xdotool", {"key", "Escape"});
     EXPECT_TRUE(processEventsUntil([&] { return !display.shownPopup("tavi", 320, 320); }, 3000));
+}
+
+// The pointer over the agent's own menu or alert is the agent's, not the desktop's: a shake there
+// opens nothing. With Downloads empty, a shake that counted would show the empty-folder alert.
+TEST_F(LateTray, ShakesOverTheOpenMenuOrTheAlertOpenNothing) {
+    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                          "--SetDockType", "true"});
+    ASSERT_TRUE(tray.waitForStarted());
+    ASSERT_TRUE(agent.start(display));
+    std::optional<X11Display::WindowInfo> icon;
+    ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000));
+    const std::optional<X11Display::WindowInfo> menu = clickForMenu(*icon);
+    ASSERT_TRUE(menu) << "no menu";
+
+    shakeAt(menu->x + menu->width / 2 + 40, menu->y + 70);
+    processEventsFor(1500);
+    EXPECT_EQ(alertsShown(), 0) << "a shake over the menu";
+    EXPECT_FALSE(dial());
+    EXPECT_TRUE(shownMenu()) << "the menu is still open";
+    runCommand("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(processEventsUntil([&] { return !shownMenu(); }, 3000));
+
+    shakeAt(640, 400);
+    std::optional<X11Display::WindowInfo> shown;
+    ASSERT_TRUE(processEventsUntil([&] { return (shown = alert()).has_value(); }, 3000)) << "no alert on the desktop";
+    agent.addDownloads({"a.txt", "b.txt"});
+    for (int again = 0; again < 2; ++again) {
+        processEventsFor(600);  // past the detector's cool-down
+        shakeAt(shown->x + shown->width / 2 + 40, shown->y + shown->height / 2);
+    }
+    processEventsFor(1500);
+    EXPECT_EQ(alertsShown(), 1) << "a shake over the alert";
+    EXPECT_FALSE(dial());
+    runCommand("xdotool", {"key", "Return"});
+    ASSERT_TRUE(processEventsUntil([&] { return alertsShown() == 0; }, 3000));
+
+    processEventsFor(600);
+    shakeAt(640, 400);
+    EXPECT_TRUE(processEventsUntil([&] { return dial().has_value(); }, 3000)) << "no dial once both are gone";
+    runCommand("xdotool", {"key", "Escape"});
+    EXPECT_TRUE(processEventsUntil([&] { return !dial(); }, 3000));
 }
 
 }  // namespace

@@ -1,13 +1,17 @@
 #include "platform/x11/X11PointerStream.h"
 
-#include <QSocketNotifier>
 #include <sys/socket.h>
+#include <QGuiApplication>
+#include <QSocketNotifier>
 
 #include <cstdlib>
+#include <cstring>
+#include <iterator>
 #include <utility>
 
 #include <xcb/record.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 // Xlib last: its macros clash with Qt's headers.
 #include <X11/Xatom.h>
@@ -36,6 +40,15 @@ bool hasExtension(Display* display, const char* name) {
     return XQueryExtension(display, name, &opcode, &event, &error);
 }
 
+// The client Qt talks to the server through: what the server delivers to it reaches us.
+std::uint32_t ownClient() {
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 && x11->connection() ? xcb_get_setup(x11->connection())->resource_id_base : 0;
+}
+
+// Drags with the middle or right button are someone else's gesture (a pan, a context drag).
+constexpr std::uint16_t otherButtons = XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
+
 void selectRawMotion(Display* display) {
     if (!hasExtension(display, "XInputExtension")) return;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
@@ -50,6 +63,7 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     control_ = XOpenDisplay(nullptr);
     if (control_) XSetEventQueueOwner(control_, XCBOwnsEventQueue);
     data_ = xcb_connect(nullptr, nullptr);
+    ownClient_ = ownClient();
     if (!control_ || xcb_connection_has_error(data_) || !hasExtension(control_, "RECORD") || !enableRecording()) return;
 
     // An unmapped window of our own whose property changes come back as events.
@@ -89,12 +103,18 @@ X11PointerStream::~X11PointerStream() {
     if (control_) XCloseDisplay(control_);
 }
 
+// Device events are recorded whichever clients the context names; naming our Qt connection adds
+// the XInput 2 events the server delivers to it (Qt 6 takes the pointer, its grabs included,
+// through XInput 2 only). One range only: given two, Xorg's servers recorded no delivered events
+// at all.
 bool X11PointerStream::enableRecording() {
     XRecordRange* range = XRecordAllocRange();
     if (!range) return false;
-    range->device_events.first = MotionNotify;
-    range->device_events.last = MotionNotify;
-    XRecordClientSpec clients = XRecordAllClients;
+    range->device_events = {MotionNotify, MotionNotify};
+    int event = 0, error = 0;
+    if (ownClient_ && XQueryExtension(control_, "XInputExtension", &inputOpcode_, &event, &error))
+        range->delivered_events = {GenericEvent, GenericEvent};
+    XRecordClientSpec clients = ownClient_ ? ownClient_ : XRecordAllClients;
     context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
     XFree(range);
     if (!context_) return false;
@@ -110,35 +130,68 @@ bool X11PointerStream::enableRecording() {
 // The reader never waits for the main thread, so the server's buffer for us never fills,
 // whatever the main thread is doing: a round trip of Qt's, say, while a flood keeps the server
 // busy, which would otherwise wait on the server while the server waited on us.
+//
+// A move delivered to us comes right after the move itself, in the same write of the server's:
+// everything already read is taken before the main thread hears of it, so that it never sees a
+// move that was ours.
 void X11PointerStream::readRecording(unsigned int enableRequest) {
     const xcb_record_enable_context_cookie_t enabled{enableRequest};
-    while (auto* reply = xcb_record_enable_context_reply(data_, enabled, nullptr)) {
-        takeReply(*reply);
-        std::free(reply);
+    while (void* reply = xcb_record_enable_context_reply(data_, enabled, nullptr)) {
+        std::lock_guard lock(movesLock_);
+        do {
+            takeReply(*static_cast<xcb_record_enable_context_reply_t*>(reply));
+            std::free(reply);
+            reply = nullptr;
+        } while (xcb_poll_for_reply(data_, enableRequest, &reply, nullptr) && reply);
+        if (!waitingMoves_.empty() && !wakePosted_) {
+            wakePosted_ = true;
+            QMetaObject::invokeMethod(
+                &wakeTarget_, [this] { movesWaiting(); }, Qt::QueuedConnection);
+        }
     }
 }
 
-// The server's events come as they were sent to their clients, 32 bytes each. A flood brings
-// hundreds of moves per millisecond; the last position of each millisecond of server time is
-// kept (a 1,000 Hz mouse loses nothing), so the handlers' work is bounded too.
+// The server's events come as they were sent to their clients, 32 bytes each: device events
+// under no client, the events delivered to our Qt connection under its resource-id base.
 void X11PointerStream::takeReply(const xcb_record_enable_context_reply_t& reply) {
     constexpr std::uint8_t fromServer = 0;
     if (reply.category != fromServer) return;
-    std::lock_guard lock(movesLock_);
     const std::uint8_t* data = xcb_record_enable_context_data(&reply);
     const int length = xcb_record_enable_context_data_length(&reply);
+    if (reply.xid_base == 0) takeRecordedMoves(data, length);
+    else if (reply.xid_base == ownClient_) dropMovesDeliveredToUs(data, length);
+}
+
+// A flood brings hundreds of moves per millisecond; the last position of each millisecond of
+// server time is kept (a 1,000 Hz mouse loses nothing), so the handlers' work is bounded too.
+void X11PointerStream::takeRecordedMoves(const std::uint8_t* data, int length) {
     for (int at = 0; at + 32 <= length; at += 32) {
         const auto* event = reinterpret_cast<const xcb_motion_notify_event_t*>(data + at);
         if ((event->response_type & 0x7f) != XCB_MOTION_NOTIFY) continue;
         ++recordedMoves_;
+        if (event->state & otherButtons) continue;
         const Position position{event->root_x, event->root_y, event->time};
         if (!waitingMoves_.empty() && waitingMoves_.back().time == position.time) waitingMoves_.back() = position;
         else waitingMoves_.push_back(position);
         if (waitingMoves_.size() > mostWaitingMoves) waitingMoves_.pop_front();
     }
-    if (!waitingMoves_.empty() && !wakePosted_) {
-        wakePosted_ = true;
-        QMetaObject::invokeMethod(&wakeTarget_, [this] { movesWaiting(); }, Qt::QueuedConnection);
+}
+
+// The delivered copy carries the move's server time; the move is the newest one of that time.
+void X11PointerStream::dropMovesDeliveredToUs(const std::uint8_t* data, int length) {
+    for (int at = 0; at + 32 <= length; at += 32) {
+        const auto* event = reinterpret_cast<const xcb_ge_generic_event_t*>(data + at);
+        if ((event->response_type & 0x7f) != XCB_GE_GENERIC || event->extension != inputOpcode_ ||
+            event->event_type != XI_Motion)
+            continue;
+        // XInput 2's device events share this head: extension, event type, device, then the time.
+        std::uint32_t time = 0;
+        std::memcpy(&time, data + at + 12, sizeof time);
+        for (auto move = waitingMoves_.rbegin(); move != waitingMoves_.rend(); ++move) {
+            if (move->time != time) continue;
+            waitingMoves_.erase(std::next(move).base());
+            break;
+        }
     }
 }
 

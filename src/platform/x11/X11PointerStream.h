@@ -4,6 +4,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -31,6 +32,10 @@ namespace tavi {
 // server write once more and the last move arrives too. While the pointer moves, the raw events
 // are read along with the recorded moves, and moves are handed on in paced batches, at most one
 // position per millisecond, so however fast they come the main thread's work stays bounded.
+//
+// Left out are moves with the middle or right button held, and moves the server delivers to this
+// process's own Qt connection: over its own windows, or anywhere while its menu grabs the pointer.
+// The recording names the client of each delivered event, so this costs no round trip.
 class X11PointerStream {
 public:
     // `onMove` receives root-window pixel positions, top-left origin; never once destruction began.
@@ -54,6 +59,8 @@ private:
     bool enableRecording();
     void readRecording(unsigned int enableRequest);
     void takeReply(const xcb_record_enable_context_reply_t& reply);
+    void takeRecordedMoves(const std::uint8_t* data, int length);
+    void dropMovesDeliveredToUs(const std::uint8_t* data, int length);
     void movesWaiting();
     void handOverMoves();
     void readControlEvents();
@@ -63,6 +70,8 @@ private:
     _XDisplay* control_ = nullptr;
     xcb_connection_t* data_ = nullptr;
     unsigned long context_ = 0;
+    std::uint32_t ownClient_ = 0;  // resource-id base of our Qt connection; 0 when there is none
+    int inputOpcode_ = -1;         // XInput's major opcode, which tags its events to us
     unsigned long kickWindow_ = 0;
     unsigned long kickAtom_ = 0;
     std::unique_ptr<QSocketNotifier> controlNotifier_;

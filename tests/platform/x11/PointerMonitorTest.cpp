@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QMenu>
+#include <QMessageBox>
+#include <functional>
 #include <memory>
 
 #include "platform/qt/QtScreenCoordinates.h"
@@ -25,6 +28,21 @@ public:
         XTestFakeMotionEvent(display_, -1, x, y, CurrentTime);
         XFlush(display_);
     }
+    void setButton(unsigned int button, bool down) {
+        XTestFakeButtonEvent(display_, button, down, CurrentTime);
+        XFlush(display_);
+    }
+    // A window of this other client that takes the clicks, so no window manager acts on them.
+    void coverWithWindow(int x, int y, int width, int height) {
+        XSetWindowAttributes attributes{};
+        attributes.override_redirect = True;
+        attributes.event_mask = ButtonPressMask | ButtonReleaseMask;
+        const Window window =
+            XCreateWindow(display_, DefaultRootWindow(display_), x, y, width, height, 0, CopyFromParent, InputOutput,
+                          CopyFromParent, CWOverrideRedirect | CWEventMask, &attributes);
+        XMapRaised(display_, window);
+        XSync(display_, False);
+    }
 
 private:
     Display* display_;
@@ -36,6 +54,29 @@ protected:
         test::desktopPlatform();
         ASSERT_TRUE(pointer.ok()) << "needs an X display (run inside scripts/test-session)";
     }
+
+    // Three quick strokes, right, left, right, of 60 pixels each from (x, y): one shake in
+    // `sensitive`, counted by a detector of its own.
+    int shakesOfStrokesFrom(int x, int y) {
+        auto detector = std::make_shared<ShakeDetector>();
+        detector->mode = ShakeMode::sensitive;
+        int shakes = 0;
+        detector->onShake = [&] { ++shakes; };
+        detector->start();
+        EXPECT_TRUE(detector->monitor);
+        pointer.moveTo(x, y);
+        test::processEventsFor(100);
+        for (int stroke : {1, -1, 1}) {
+            for (int step = 0; step < 10; ++step) {
+                x += stroke * 6;
+                pointer.moveTo(x, y);
+                test::processEventsFor(5);
+            }
+        }
+        test::processEventsFor(500);
+        return shakes;
+    }
+
     FakePointer pointer;
 };
 
@@ -49,7 +90,8 @@ TEST_F(PointerMonitorTest, SeesXTestMovesWithRootCoordinatesFlippedToBottomLeft)
     ASSERT_TRUE(token) << "RECORD extension missing";
     pointer.moveTo(210, 100);  // a move even if an earlier test left the pointer at the target
     pointer.moveTo(200, 100);
-    ASSERT_TRUE(test::processEventsUntil([&] { return seen.x == 200; }, 2000)) << seen.x << "," << seen.y << " after " << events;
+    ASSERT_TRUE(test::processEventsUntil([&] { return seen.x == 200; }, 2000))
+        << seen.x << "," << seen.y << " after " << events;
     const Point expected = QtScreenCoordinates::toCore({200, 100});
     EXPECT_DOUBLE_EQ(seen.y, expected.y);
     EXPECT_EQ(platform().eventMonitors().mouseLocation(), seen);
@@ -100,6 +142,55 @@ TEST_F(PointerMonitorTest, SlowStrokesDoNotShake) {
     }
     test::processEventsFor(300);
     EXPECT_EQ(shakes, 0);
+}
+
+// Plain moves and left-button drags count; drags with the middle or right button are another
+// gesture. The strokes run over another client's window, which takes the clicks.
+TEST_F(PointerMonitorTest, OnlyPlainMovesAndLeftDragsShake) {
+    pointer.coverWithWindow(300, 200, 500, 300);
+    const struct {
+        const char* held;
+        unsigned int button;  // 0: none
+        int shakes;
+    } cases[] = {{"no button", 0, 1}, {"left", 1, 1}, {"middle", 2, 0}, {"right", 3, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.held);
+        pointer.moveTo(400, 350);
+        if (c.button) pointer.setButton(c.button, true);
+        const int shakes = shakesOfStrokesFrom(400, 350);
+        if (c.button) pointer.setButton(c.button, false);
+        EXPECT_EQ(shakes, c.shakes);
+    }
+}
+
+// Moves delivered to this process are its own, not the rest of the desktop's: over a window of
+// ours, or anywhere while our menu holds the pointer. Once they are gone, strokes count again.
+TEST_F(PointerMonitorTest, MovesOverOurOwnWindowsOrWhileOurMenuIsOpenDoNotShake) {
+    QMessageBox box(QMessageBox::Information, "Tavi", "A box wide enough to shake over, as an alert is");
+    box.setModal(false);
+    box.show();
+    ASSERT_TRUE(test::processEventsUntil([&] { return box.isVisible(); }, 2000));
+    test::processEventsFor(300);  // placed by the window manager
+    const QRect over = box.geometry();
+    ASSERT_GT(over.width(), 100);
+    EXPECT_EQ(shakesOfStrokesFrom(over.center().x() - 30, over.center().y()), 0) << "over the box";
+    box.hide();
+    test::processEventsFor(200);
+    EXPECT_EQ(shakesOfStrokesFrom(over.center().x() - 30, over.center().y()), 1) << "where the box was";
+
+    QMenu menu;
+    for (const char* title : {"One item of the menu", "Another", "A third"}) menu.addAction(title);
+    menu.popup(QPoint(300, 200));
+    ASSERT_TRUE(test::processEventsUntil([&] { return menu.isVisible(); }, 2000));
+    test::processEventsFor(300);
+    const QRect item = menu.geometry();
+    ASSERT_GT(item.width(), 80);
+    EXPECT_EQ(shakesOfStrokesFrom(item.left() + 10, item.center().y()), 0) << "over the menu";
+    EXPECT_EQ(shakesOfStrokesFrom(item.left(), item.bottom() + 150), 0)
+        << "beside the open menu, which holds the pointer";
+    menu.close();
+    test::processEventsFor(200);
+    EXPECT_EQ(shakesOfStrokesFrom(item.left(), item.bottom() + 150), 1) << "after the menu closed";
 }
 
 TEST(AccessibilityTest, TrustedOnAnXDisplayWithRecordAndXTest) {
