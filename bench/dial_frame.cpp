@@ -101,8 +101,9 @@ double processCpuMs() {
 }
 
 // Milliseconds per frame, each frame one tick of the dial's clock and one drawing.
-Times time(int count, tavi::DialView& view, const std::function<void()>& draw,
-           const std::function<void(int)>& afterFrame = [](int) {}) {
+Times time(
+    int count, tavi::DialView& view, const std::function<void()>& draw,
+    const std::function<void(int)>& afterFrame = [](int) {}) {
     Times times{std::vector<double>(count), std::vector<double>(count)};
     for (int i = 0; i < count; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -140,11 +141,13 @@ int main(int argc, char** argv) {
     std::vector<long> calls(frames);
     std::vector<std::size_t> bytes(frames);
     long callsBefore = heapCalls.load();
-    const Times times = time(frames, *view, [&] { renderer.render(*view); }, [&](int i) {
-        calls[i] = heapCalls.load() - callsBefore;
-        bytes[i] = bytesInUse();
-        callsBefore = heapCalls.load();
-    });
+    const Times times = time(
+        frames, *view, [&] { renderer.render(*view); },
+        [&](int i) {
+            calls[i] = heapCalls.load() - callsBefore;
+            bytes[i] = bytesInUse();
+            callsBefore = heapCalls.load();
+        });
 
     const double frameMs = median(times.wall);
     std::vector<double> sorted = times.wall;

@@ -116,9 +116,10 @@ int main() {
         if (std::fscanf(f, "%lf", &load) != 1) load = 0;
         std::fclose(f);
     }
-    std::printf("recent files: %u cores, load average %.1f, warm cache, medians in ms\n"
-                "floor = single-threaded getdents64 + statx + top-K; ls = ls -t --time=ctime\n",
-                std::thread::hardware_concurrency(), load);
+    std::printf(
+        "recent files: %u cores, load average %.1f, warm cache, medians in ms\n"
+        "floor = single-threaded getdents64 + statx + top-K; ls = ls -t --time=ctime\n",
+        std::thread::hardware_concurrency(), load);
     std::printf("%9s  %10s %10s %10s %10s %10s  %9s %9s %9s\n", "entries", "tavi(999)", "tavi(10)", "floor(999)",
                 "floor(10)", "ls", "999/floor", "10/floor", "ls/tavi");
 
@@ -137,7 +138,10 @@ int main() {
             {"tavi(10)", [] { FileGrabber::recentFiles(10); }},
             {"floor(999)", [&] { floorTopK(folder, 999); }},
             {"floor(10)", [&] { floorTopK(folder, 10); }},
-            {"ls", [&] { run({"ls", "-t", "--time=ctime", folder}); }},
+            {"ls",
+             [&] {
+                 run({"ls", "-t", "--time=ctime", folder});
+             }},
         };
         if (FileGrabber::recentFiles(10).size() != 10 || run({"ls", "-t", "--time=ctime", folder}) != 0) {
             std::fprintf(stderr, "recentFiles or ls could not list %s\n", folder.c_str());

@@ -213,9 +213,10 @@ int main(int argc, char** argv) {
         }
         driver.stop();
         const double m = median(latencies);
-        std::printf("shake to dial, %5d entries: median %.2f ms of %zu (%d shakes); recentFiles(999) %.2f ms; "
-                    "difference %.2f ms\n",
-                    entries, m, latencies.size(), attempts, reference, m - reference);
+        std::printf(
+            "shake to dial, %5d entries: median %.2f ms of %zu (%d shakes); recentFiles(999) %.2f ms; "
+            "difference %.2f ms\n",
+            entries, m, latencies.size(), attempts, reference, m - reference);
         if (latencies.size() < 20) status = 1;
     }
 
@@ -235,10 +236,11 @@ int main(int argc, char** argv) {
         if (cycle == 100) after100 = residentKiB(driver.pid());
     }
     driver.stop();
-    std::printf("agent memory: idle %.1f MB, after 10 dials %.1f MB, after 100 dials %.1f MB (%d/100 opened); "
-                "growth 10->100 %+.1f MB; 100 dials / idle %.2f\n",
-                idle / 1024.0, after10 / 1024.0, after100 / 1024.0, opened, (after100 - after10) / 1024.0,
-                double(after100) / idle);
+    std::printf(
+        "agent memory: idle %.1f MB, after 10 dials %.1f MB, after 100 dials %.1f MB (%d/100 opened); "
+        "growth 10->100 %+.1f MB; 100 dials / idle %.2f\n",
+        idle / 1024.0, after10 / 1024.0, after100 / 1024.0, opened, (after100 - after10) / 1024.0,
+        double(after100) / idle);
     XCloseDisplay(display);
     return opened == 100 ? status : 1;
 }

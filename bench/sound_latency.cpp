@@ -81,8 +81,8 @@ double wakeupRate(const std::function<void()>& before, double seconds) {
 }
 
 void print(const char* what, const Figures& f) {
-    std::printf("%-58s median %6.2f ms  worst %6.2f ms  missed %d  (the call itself: median %.0f us)\n", what,
-                f.median, f.worst, f.missed, f.callMedianUs);
+    std::printf("%-58s median %6.2f ms  worst %6.2f ms  missed %d  (the call itself: median %.0f us)\n", what, f.median,
+                f.worst, f.missed, f.callMedianUs);
 }
 
 }  // namespace
@@ -113,9 +113,8 @@ int main() {
         return 1;
     }
     const auto& tick = sound.buffers().at("tick")->frames;
-    const Figures plain = measure(monitor, 50, 200ms, [&] {
-        pa_simple_write(reference, tick.data(), tick.size() * sizeof(float), nullptr);
-    });
+    const Figures plain = measure(
+        monitor, 50, 200ms, [&] { pa_simple_write(reference, tick.data(), tick.size() * sizeof(float), nullptr); });
     pa_simple_free(reference);
 
     print("Sound::play(\"tick\"), 200 ms apart (stream uncorked)", warm);

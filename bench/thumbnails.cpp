@@ -134,7 +134,8 @@ std::vector<unsigned char> floorThumbnail(const std::filesystem::path& file) {
                 unsigned sum = 0;
                 for (int y = y0; y < y1; ++y)
                     for (int x = x0; x < x1; ++x) sum += pixels[(std::size_t(y) * w + x) * 4 + c];
-                thumbnail[(std::size_t(ty) * tw + tx) * 4 + c] = static_cast<unsigned char>(sum / ((x1 - x0) * (y1 - y0)));
+                thumbnail[(std::size_t(ty) * tw + tx) * 4 + c] =
+                    static_cast<unsigned char>(sum / ((x1 - x0) * (y1 - y0)));
             }
         }
     return thumbnail;
@@ -153,10 +154,12 @@ void fillCache(const QDir& cache, const std::vector<std::filesystem::path>& file
         struct stat info {};
         stat(file.c_str(), &info);
         const std::string uri = FreedesktopThumbnailCache::fileURI(file);
-        QImage thumbnail = QImage(QFile::decodeName(file.c_str())).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        QImage thumbnail =
+            QImage(QFile::decodeName(file.c_str())).scaled(128, 128, Qt::KeepAspectRatio, Qt::SmoothTransformation);
         thumbnail.setText("Thumb::URI", QString::fromStdString(uri));
         thumbnail.setText("Thumb::MTime", QString::number(info.st_mtime));
-        const QByteArray md5 = QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex();
+        const QByteArray md5 =
+            QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex();
         thumbnail.save(cache.filePath("thumbnails/normal/" + md5 + ".png"));
     }
 }
@@ -177,8 +180,9 @@ int main(int argc, char** argv) {
 
     QtThumbnailGenerator service;
     int images = 0;
-    const QByteArray vips = "cd '" + QFile::encodeName(photos.path()) + "' && ls photo*.jpg | xargs -P10 -n1 vipsthumbnail -s " +
-                            QByteArray::number(edge) + " -o '" + QFile::encodeName(vipsOut.path()) + "/%s.jpg'";
+    const QByteArray vips = "cd '" + QFile::encodeName(photos.path()) +
+                            "' && ls photo*.jpg | xargs -P10 -n1 vipsthumbnail -s " + QByteArray::number(edge) +
+                            " -o '" + QFile::encodeName(vipsOut.path()) + "/%s.jpg'";
     const auto medians = medianMilliseconds({
         [&] { throughService(service, files, &images); },
         [&] { throughFloor(files); },

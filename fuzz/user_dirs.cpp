@@ -50,8 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string value(input.substr(cut + 1));
     if (value.find('\n') != std::string::npos || value.find('\0') != std::string::npos) return 0;
     const std::string prefix = underHome ? "$HOME/" : "/";
-    const std::string text =
-        std::string(garbage) + "\n" + std::string(key) + "=\"" + prefix + escaped(value) + "\"\n";
+    const std::string text = std::string(garbage) + "\n" + std::string(key) + "=\"" + prefix + escaped(value) + "\"\n";
     const std::string expected = withoutTrailingSlashes((underHome ? home.native() + "/" : "/") + value);
     const auto found = tavi::userDirectory(text, key, home);
     FUZZ_CHECK(found.has_value());

@@ -65,7 +65,8 @@ bool pointerGrabbedElsewhere() {
 }
 
 bool keyboardGrabbedElsewhere() {
-    const int status = XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
+    const int status =
+        XGrabKeyboard(display, DefaultRootWindow(display), False, GrabModeAsync, GrabModeAsync, CurrentTime);
     if (status == GrabSuccess) XUngrabKeyboard(display, CurrentTime);
     return status == AlreadyGrabbed;
 }
@@ -97,10 +98,13 @@ void report(long pid, int session) {
     std::this_thread::sleep_for(1s);
     const long idle = switchesOfAllThreads(pid) - before;
     const Memory memory = memoryOf(pid);
-    std::printf("session %d rss_kb %ld pss_kb %ld private_kb %ld fds %d threads %d x_windows %d idle_wakeups_per_s %ld grabs %d\n",
-                session, statusField(pid, "VmRSS:"), memory.pssKb, memory.privateKb, entries("/proc/" + std::to_string(pid) + "/fd"),
-                entries("/proc/" + std::to_string(pid) + "/task"), windowsBelow(DefaultRootWindow(display), anyWindow),
-                idle, pointerGrabbedElsewhere() + keyboardGrabbedElsewhere());
+    std::printf(
+        "session %d rss_kb %ld pss_kb %ld private_kb %ld fds %d threads %d x_windows %d idle_wakeups_per_s %ld grabs "
+        "%d\n",
+        session, statusField(pid, "VmRSS:"), memory.pssKb, memory.privateKb,
+        entries("/proc/" + std::to_string(pid) + "/fd"), entries("/proc/" + std::to_string(pid) + "/task"),
+        windowsBelow(DefaultRootWindow(display), anyWindow), idle,
+        pointerGrabbedElsewhere() + keyboardGrabbedElsewhere());
     XSync(display, False);
     std::fflush(stdout);
 }

@@ -36,7 +36,9 @@ int main(int argc, char** argv) {
     const bool closed = waitFor(false, 2000ms);
     const double seconds = std::chrono::duration<double>(flooded - start).count();
     std::printf("flood over the open dial: %ld moves in %.2f s (%.0f/s); ", moves, seconds, moves / seconds);
-    if (closed) std::printf("closed %.0f ms after the Escape\n", std::chrono::duration<double, std::milli>(Clock::now() - flooded).count());
+    if (closed)
+        std::printf("closed %.0f ms after the Escape\n",
+                    std::chrono::duration<double, std::milli>(Clock::now() - flooded).count());
     else std::printf("still open 2 s after the Escape\n");
     XCloseDisplay(display);
     return closed ? 0 : 1;

@@ -51,7 +51,8 @@ public:
         }
         std::vector<std::thread> workers;
         for (auto& each : open)
-            workers.emplace_back([&each] { each.handler(tavi::SimImage::make(each.request.file.filename().string())); });
+            workers.emplace_back(
+                [&each] { each.handler(tavi::SimImage::make(each.request.file.filename().string())); });
         for (auto& worker : workers) worker.join();
     }
 
@@ -129,7 +130,9 @@ int main(int argc, char** argv) {
                 sim.answering.answerAll();
             }
             switch (session % 4) {
-                case 0: app->dial->mouseDown({tavi::EventType::LeftMouseDown, position(1 + session % 10), -1, {}}); break;
+                case 0:
+                    app->dial->mouseDown({tavi::EventType::LeftMouseDown, position(1 + session % 10), -1, {}});
+                    break;
                 case 1: sim.monitors.pressKey(-1, std::to_string(session % 10)); break;
                 case 2: app->dial->mouseMoved({tavi::EventType::MouseMoved, {160, 320}, -1, {}}); break;
                 default: sim.monitors.pressKey(tavi::KeyCode::Escape); break;

@@ -51,10 +51,10 @@ void AppDelegate::showDial() {
         shake->paused = false;
         const std::string name = displayName(chosenSourceFolder());
         folderAlertShown = true;
-        p.alerts().runModal({name + " ว่าง / อ่านไม่ได้",
-                             "ถ้า " + name +
-                                 " มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi (เมนู ✦ → เปิด Full Disk Access)",
-                             AlertStyle::Informational});
+        p.alerts().runModal(
+            {name + " ว่าง / อ่านไม่ได้",
+             "ถ้า " + name + " มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi (เมนู ✦ → เปิด Full Disk Access)",
+             AlertStyle::Informational});
         folderAlertShown = false;
         return;
     }
@@ -105,11 +105,12 @@ void AppDelegate::showDial() {
     view->appear();
 
     // Escape closes at once, without the dismiss animation, and reaches nobody else.
-    escMonitor = p.eventMonitors().addLocalMonitor(EventMask::KeyDown, [weakSelf](const Event& event) -> std::optional<Event> {
-        if (event.keyCode != KeyCode::Escape) return event;
-        if (auto self = weakSelf.lock()) self->closeDial();
-        return std::nullopt;
-    });
+    escMonitor =
+        p.eventMonitors().addLocalMonitor(EventMask::KeyDown, [weakSelf](const Event& event) -> std::optional<Event> {
+            if (event.keyCode != KeyCode::Escape) return event;
+            if (auto self = weakSelf.lock()) self->closeDial();
+            return std::nullopt;
+        });
 
     panel = std::move(newPanel);
     dial = std::move(view);

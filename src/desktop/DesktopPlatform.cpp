@@ -30,10 +30,10 @@
 #include "platform/qt/QtThumbnailGenerator.h"
 #include "platform/qt/QtWindowing.h"
 #include "platform/x11/X11Accessibility.h"
-#include "platform/x11/X11SystemTray.h"
-#include "platform/x11/X11WindowSystem.h"
 #include "platform/x11/X11EventMonitors.h"
 #include "platform/x11/X11KeyEvents.h"
+#include "platform/x11/X11SystemTray.h"
+#include "platform/x11/X11WindowSystem.h"
 #include "platform/x11/X11Windows.h"
 #include "platform/x11/X11Workspace.h"
 
@@ -123,16 +123,23 @@ DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
             const double ratio = QtScreenCoordinates::pixelRatio();
             return QPoint(int(position->x() / ratio), int(position->y() / ratio));
         };
-        return {std::make_unique<GnomeWorkspace>(shell), std::make_unique<GnomeKeyEvents>(shell),
-                std::make_unique<GnomeEventMonitors>(shell), std::make_unique<GnomeAccessibility>(shell), nullptr,
-                menuPointer, std::make_unique<X11WindowSystem>()};
+        return {std::make_unique<GnomeWorkspace>(shell),
+                std::make_unique<GnomeKeyEvents>(shell),
+                std::make_unique<GnomeEventMonitors>(shell),
+                std::make_unique<GnomeAccessibility>(shell),
+                nullptr,
+                menuPointer,
+                std::make_unique<X11WindowSystem>()};
     }
     QtTrayLookFactory embeddingTray;
     if (QGuiApplication::platformName() == "xcb")
-        embeddingTray = [](std::function<void()> onChange) { return std::make_unique<X11SystemTray>(std::move(onChange)); };
-    return {std::make_unique<X11Workspace>(), std::make_unique<X11KeyEvents>(), std::make_unique<X11EventMonitors>(),
-            std::make_unique<X11Accessibility>(), std::move(embeddingTray), nullptr,
-            std::make_unique<X11WindowSystem>()};
+        embeddingTray = [](std::function<void()> onChange) {
+            return std::make_unique<X11SystemTray>(std::move(onChange));
+        };
+    return {
+        std::make_unique<X11Workspace>(),     std::make_unique<X11KeyEvents>(), std::make_unique<X11EventMonitors>(),
+        std::make_unique<X11Accessibility>(), std::move(embeddingTray),         nullptr,
+        std::make_unique<X11WindowSystem>()};
 }
 
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)

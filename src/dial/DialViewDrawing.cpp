@@ -173,8 +173,8 @@ void DialView::drawThumbStrip(Canvas& canvas, std::int64_t count, double y, doub
         x += 26;
     }
     if (overflow > 0) {
-        drawCentred(canvas, std::string("+").append(std::to_string(overflow)), {Font::monospaced(11, FontWeight::Bold), dim.withAlpha(e), {}},
-                    {x + 11, y});
+        drawCentred(canvas, std::string("+").append(std::to_string(overflow)),
+                    {Font::monospaced(11, FontWeight::Bold), dim.withAlpha(e), {}}, {x + 11, y});
     }
 }
 

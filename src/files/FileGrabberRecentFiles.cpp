@@ -24,8 +24,7 @@ bool isInProgressDownload(std::string_view name) {
 }
 
 bool isCandidate(const DirectoryEntry& entry) {
-    return !isInProgressDownload(entry.name) && entry.isRegularFile.value_or(false) &&
-           !entry.isHidden.value_or(false);
+    return !isInProgressDownload(entry.name) && entry.isRegularFile.value_or(false) && !entry.isHidden.value_or(false);
 }
 
 // When the file arrived in the folder, else when it last changed, else older than anything.

@@ -64,8 +64,8 @@ public:
     virtual std::optional<MonitorToken> addGlobalMonitor(std::uint64_t mask,
                                                          std::function<void(const Event&)> handler) = 0;
     // Sees the agent's own matching events before dispatch; returning nothing swallows the event.
-    virtual std::optional<MonitorToken> addLocalMonitor(
-        std::uint64_t mask, std::function<std::optional<Event>(const Event&)> handler) = 0;
+    virtual std::optional<MonitorToken> addLocalMonitor(std::uint64_t mask,
+                                                        std::function<std::optional<Event>(const Event&)> handler) = 0;
     virtual void removeMonitor(MonitorToken token) = 0;
     // The pointer in global screen coordinates.
     virtual Point mouseLocation() = 0;

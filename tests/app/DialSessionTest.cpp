@@ -157,10 +157,11 @@ TEST_F(DialSession, EmptyDownloadsShowsOneAlertWithTheDetectorAlreadyResumed) {
     app->showDial();
 
     ASSERT_EQ(sim.alert.shown.size(), 1u);
-    EXPECT_EQ(sim.alert.shown[0],
-              (Alert{"Downloads ว่าง / อ่านไม่ได้",
-                     "ถ้า Downloads มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi (เมนู ✦ → เปิด Full Disk Access)",
-                     AlertStyle::Informational}));
+    EXPECT_EQ(
+        sim.alert.shown[0],
+        (Alert{"Downloads ว่าง / อ่านไม่ได้",
+               "ถ้า Downloads มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi (เมนู ✦ → เปิด Full Disk Access)",
+               AlertStyle::Informational}));
     EXPECT_EQ(pausedDuringAlert, false);
     EXPECT_EQ(app->panel, nullptr);
     EXPECT_EQ(sim.windows.panelsCreated(), 0);

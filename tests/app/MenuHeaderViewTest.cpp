@@ -61,12 +61,13 @@ TEST_P(MenuHeaderSubtitleFont, TakesTheFirstInstalledTypeface) {
     EXPECT_EQ(canvas.findText(subtitle)->style.font, GetParam().expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Fallbacks, MenuHeaderSubtitleFont,
-    ::testing::Values(FontCase{{"IBMPlexSansThai-Medium", "SukhumvitSet-Medium"}, Font::named("IBMPlexSansThai-Medium", 11)},
-                      FontCase{{"SukhumvitSet-Medium", "NotoSansThai-Bold"}, Font::named("SukhumvitSet-Medium", 11)},
-                      FontCase{{"NotoSansThai-Bold"}, Font::system(11, FontWeight::Regular)},
-                      FontCase{{}, Font::system(11, FontWeight::Regular)}));
+INSTANTIATE_TEST_SUITE_P(Fallbacks, MenuHeaderSubtitleFont,
+                         ::testing::Values(FontCase{{"IBMPlexSansThai-Medium", "SukhumvitSet-Medium"},
+                                                    Font::named("IBMPlexSansThai-Medium", 11)},
+                                           FontCase{{"SukhumvitSet-Medium", "NotoSansThai-Bold"},
+                                                    Font::named("SukhumvitSet-Medium", 11)},
+                                           FontCase{{"NotoSansThai-Bold"}, Font::system(11, FontWeight::Regular)},
+                                           FontCase{{}, Font::system(11, FontWeight::Regular)}));
 
 }  // namespace
 }  // namespace tavi

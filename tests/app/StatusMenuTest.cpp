@@ -124,14 +124,13 @@ TEST_P(StatusMenuAtLaunch, ChecksFollowTheStoredSettingsWhichStayAsStored) {
     EXPECT_EQ(sim.store.integer("sourceFolder"), c.sourceFolder.value_or(0));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, StatusMenuAtLaunch,
-    ::testing::Values(StoredSettings{{}, {}, ShakeMode::sensitive, {On, Off}, {On, Off, Off}},
-                      StoredSettings{5, {}, ShakeMode::medium, {On, Off}, {Off, On, Off}},
-                      StoredSettings{-1, {}, ShakeMode::medium, {On, Off}, {Off, On, Off}},
-                      StoredSettings{2, 1, ShakeMode::firm, {Off, On}, {Off, Off, On}},
-                      StoredSettings{{}, 7, ShakeMode::sensitive, {On, Off}, {On, Off, Off}},
-                      StoredSettings{{}, -1, ShakeMode::sensitive, {On, Off}, {On, Off, Off}}));
+INSTANTIATE_TEST_SUITE_P(Cases, StatusMenuAtLaunch,
+                         ::testing::Values(StoredSettings{{}, {}, ShakeMode::sensitive, {On, Off}, {On, Off, Off}},
+                                           StoredSettings{5, {}, ShakeMode::medium, {On, Off}, {Off, On, Off}},
+                                           StoredSettings{-1, {}, ShakeMode::medium, {On, Off}, {Off, On, Off}},
+                                           StoredSettings{2, 1, ShakeMode::firm, {Off, On}, {Off, Off, On}},
+                                           StoredSettings{{}, 7, ShakeMode::sensitive, {On, Off}, {On, Off, Off}},
+                                           StoredSettings{{}, -1, ShakeMode::sensitive, {On, Off}, {On, Off, Off}}));
 
 TEST_F(StatusMenu, ChoosingASourceWritesItChecksItAloneAndTicks) {
     launch();

@@ -263,7 +263,8 @@ TEST_F(DialViewDrawing, TabsShowTheActiveSource) {
         const Path inactive = Path::roundedRect(rects[1 - tab], 5, 5);
         const auto fills = canvas.all<Canvas::Fill>();
         const auto strokes = canvas.all<Canvas::Stroke>();
-        EXPECT_EQ(std::ranges::count_if(fills, [&](auto& f) { return f.path == active && f.color == DialView::accent; }), 1);
+        EXPECT_EQ(
+            std::ranges::count_if(fills, [&](auto& f) { return f.path == active && f.color == DialView::accent; }), 1);
         EXPECT_EQ(std::ranges::count_if(strokes,
                                         [&](auto& s) {
                                             return s.path == inactive && s.color == DialView::off.withAlpha(0.55) &&
@@ -310,9 +311,8 @@ TEST_F(DialViewDrawing, ThumbnailsAreClippedToRoundedFrames) {
     view->hovered = 1;
     giveThumbs(1);
     const Canvas canvas = frame();
-    const auto image = std::ranges::find_if(canvas.operations, [](auto& op) {
-        return std::holds_alternative<Canvas::ImageDraw>(op);
-    });
+    const auto image =
+        std::ranges::find_if(canvas.operations, [](auto& op) { return std::holds_alternative<Canvas::ImageDraw>(op); });
     ASSERT_NE(image, canvas.operations.end());
     const Rect square{149, 95, 22, 22};
     const Path rounded = Path::roundedRect(square, 4, 4);

@@ -38,11 +38,11 @@ TEST_F(DialViewState, HitTestMapsAnglesToPositions) {
         std::int64_t position;
     };
     const Case cases[] = {
-        {at(0, 100), 1},           {at(17.9, 100), 1},         {{c.x + 100 * std::tan(std::numbers::pi / 10), c.y + 100}, 2},
-        {at(342, 100), 1},         {at(36, 80), 2},            {{c.x + 100, c.y}, 4},
-        {{c.x, c.y - 100}, 6},     {{c.x - 100, c.y}, 9},      {at(324, 112), 10},
-        {{c.x, c.y + 34}, 1},      {{c.x, c.y + 33.99}, 0},    {c, 0},
-        {{c.x + 200, c.y}, 4},     {at(200, 200), 7},          {{0, 320}, 10},
+        {at(0, 100), 1},       {at(17.9, 100), 1},      {{c.x + 100 * std::tan(std::numbers::pi / 10), c.y + 100}, 2},
+        {at(342, 100), 1},     {at(36, 80), 2},         {{c.x + 100, c.y}, 4},
+        {{c.x, c.y - 100}, 6}, {{c.x - 100, c.y}, 9},   {at(324, 112), 10},
+        {{c.x, c.y + 34}, 1},  {{c.x, c.y + 33.99}, 0}, {c, 0},
+        {{c.x + 200, c.y}, 4}, {at(200, 200), 7},       {{0, 320}, 10},
     };
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << "(" << test.point.x << ", " << test.point.y << ")");

@@ -15,8 +15,8 @@ protected:
 };
 
 TEST_P(DescriptorLimit, TheAgentStillOpensTheDialAndPastes) {
-    const auto urls = agent.addDownloads({"a.png", "b.txt", "c.jpg", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt",
-                                          "i.txt", "j.txt", "k.txt"});
+    const auto urls = agent.addDownloads(
+        {"a.png", "b.txt", "c.jpg", "d.txt", "e.txt", "f.txt", "g.txt", "h.txt", "i.txt", "j.txt", "k.txt"});
     PasteTarget target;
     ASSERT_TRUE(target.started());
     agent.limitDescriptors(GetParam());

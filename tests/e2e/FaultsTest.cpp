@@ -31,7 +31,7 @@ std::map<QString, QString> fingerprint(const QString& folder) {
     QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                     QDirIterator::Subdirectories);
     auto describe = [&](const QString& path) {
-        struct stat info{};
+        struct stat info {};
         if (lstat(QFile::encodeName(path).constData(), &info) != 0) return QString("unreadable");
         QString text = QString("mode %1 size %2 mtime %3.%4 ctime %5.%6")
                            .arg(info.st_mode, 0, 8)
@@ -342,12 +342,12 @@ TEST_P(SettingsFaults, TheAgentStartsWithTheDefaultsAndNeverRewritesTheFile) {
 
 INSTANTIATE_TEST_SUITE_P(
     Faults, SettingsFaults,
-    ::testing::Values(
-        SettingsCase{"Garbage", QByteArray("\x00\xff[General\n=\n\x01\x02sourceFolder\n[[[", 27)},
-        SettingsCase{"ForeignValues", "# edited by hand\n[General]\nsourceFolder=7\nshakeMode=-3\ncolour=\"red\"\n"
-                                      "[Other]\nkey=@Variant(\\0\\0\\0\\x7f)\n"},
-        SettingsCase{"NotNumbers", "[General]\nsourceFolder=desktop\nshakeMode=1e999\n"},
-        SettingsCase{"Unreadable", {}}),
+    ::testing::Values(SettingsCase{"Garbage", QByteArray("\x00\xff[General\n=\n\x01\x02sourceFolder\n[[[", 27)},
+                      SettingsCase{"ForeignValues",
+                                   "# edited by hand\n[General]\nsourceFolder=7\nshakeMode=-3\ncolour=\"red\"\n"
+                                   "[Other]\nkey=@Variant(\\0\\0\\0\\x7f)\n"},
+                      SettingsCase{"NotNumbers", "[General]\nsourceFolder=desktop\nshakeMode=1e999\n"},
+                      SettingsCase{"Unreadable", {}}),
     [](const auto& test) { return std::string(test.param.name); });
 
 }  // namespace

@@ -27,7 +27,8 @@ protected:
         const QString left = QString::number(centreX - 40), centre = QString::number(centreX);
         xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", left, y});
         processEventsFor(1300);  // past the detector's cooldown after the last dial
-        xdotool({"mousemove", centre, y, "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y});
+        xdotool(
+            {"mousemove", centre, y, "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y});
         ASSERT_TRUE(waitForDial()) << "no dial after the shake";
         processEventsFor(400);
         const QPoint one = dialPosition(1);

@@ -88,9 +88,9 @@ INSTANTIATE_TEST_SUITE_P(E2e, QuitWhileBusy,
                          ::testing::Values(Busy::MovingPointer, Busy::MovingOverTheOpenDial, Busy::PastingWhileMoving),
                          [](const auto& busy) {
                              switch (busy.param) {
-                             case Busy::MovingPointer: return std::string("MovingPointer");
-                             case Busy::MovingOverTheOpenDial: return std::string("MovingOverTheOpenDial");
-                             case Busy::PastingWhileMoving: return std::string("PastingWhileMoving");
+                                 case Busy::MovingPointer: return std::string("MovingPointer");
+                                 case Busy::MovingOverTheOpenDial: return std::string("MovingOverTheOpenDial");
+                                 case Busy::PastingWhileMoving: return std::string("PastingWhileMoving");
                              }
                              return std::string();
                          });

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QMessageBox>
 #include <QDir>
+#include <QMessageBox>
 #include <cmath>
 
 #include "support/DialUserTest.h"
@@ -13,14 +13,17 @@ namespace {
 constexpr unsigned long rootGrey = 0x808080;
 
 bool isDark(QRgb c) { return qRed(c) < 60 && qGreen(c) < 60 && qBlue(c) < 60; }
-bool isRootGrey(QRgb c) { return std::abs(qRed(c) - 0x80) < 8 && std::abs(qGreen(c) - 0x80) < 8 && std::abs(qBlue(c) - 0x80) < 8; }
+bool isRootGrey(QRgb c) {
+    return std::abs(qRed(c) - 0x80) < 8 && std::abs(qGreen(c) - 0x80) < 8 && std::abs(qBlue(c) - 0x80) < 8;
+}
 // The share of pixels that differ clearly between two images of one size.
 double differingShare(const QImage& a, const QImage& b) {
     int differing = 0;
     for (int y = 0; y < a.height(); ++y)
         for (int x = 0; x < a.width(); ++x) {
             const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
-            differing += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
+            differing +=
+                std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) + std::abs(qBlue(p) - qBlue(q)) > 60;
         }
     return double(differing) / (a.width() * a.height());
 }
@@ -48,10 +51,11 @@ protected:
     // moving right, so the strokes that follow make exactly two reversals, the last at the centre.
     void shakeWithTwoReversals() {
         const QString y = QString::number(centreY);
-        xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", QString::number(centreX - 40), y});
+        xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove",
+                 QString::number(centreX - 40), y});
         processEventsFor(700);
-        xdotool({"mousemove", QString::number(centreX), y, "sleep", "0.03", "mousemove", QString::number(centreX - 40), y,
-                 "sleep", "0.03", "mousemove", QString::number(centreX), y});
+        xdotool({"mousemove", QString::number(centreX), y, "sleep", "0.03", "mousemove", QString::number(centreX - 40),
+                 y, "sleep", "0.03", "mousemove", QString::number(centreX), y});
     }
 
     // A shot of the dial once its opening animation has settled.
@@ -144,7 +148,8 @@ TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
     ASSERT_TRUE(agent.start(display));
     shakeWithTwoReversals();
     std::optional<X11Display::WindowInfo> alert;
-    ASSERT_TRUE(processEventsUntil([&] { return (alert = display.shownWindowTitled("tavi", "Tavi")).has_value(); }, 3000));
+    ASSERT_TRUE(
+        processEventsUntil([&] { return (alert = display.shownWindowTitled("tavi", "Tavi")).has_value(); }, 3000));
     EXPECT_FALSE(dial());
     shots.push_back(display.screenshot());
 
@@ -155,8 +160,9 @@ TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
     expected.setWindowTitle("Tavi");
     expected.setIcon(QMessageBox::Information);
     expected.setText("Downloads ว่าง / อ่านไม่ได้");
-    expected.setInformativeText("ถ้า Downloads มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi "
-                                "(เมนู ✦ → เปิด Full Disk Access)");
+    expected.setInformativeText(
+        "ถ้า Downloads มีไฟล์อยู่แต่ Tavi อ่านไม่เห็น ให้เปิด Full Disk Access ให้ Tavi "
+        "(เมนู ✦ → เปิด Full Disk Access)");
     expected.setStandardButtons(QMessageBox::Ok);
     expected.show();
     processEventsFor(200);

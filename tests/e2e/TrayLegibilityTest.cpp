@@ -48,8 +48,9 @@ struct Desktop {
 
 void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
 
-const QStringList trayerArguments = {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                                     "--SetDockType", "true", "--transparent", "true", "--alpha", "0", "--tint"};
+const QStringList trayerArguments = {"--edge",   "top", "--align",       "right", "--widthtype",   "request",
+                                     "--height", "32",  "--SetDockType", "true",  "--transparent", "true",
+                                     "--alpha",  "0",   "--tint"};
 
 // One panel of the kind a user runs, in the test session, with the agent's own home as its
 // user's (so an xfce4-panel reads the same GTK settings the agent does). xfce4-panel hosts the
@@ -106,7 +107,9 @@ protected:
   </property>
   <property name="plugins" type="empty"><property name="plugin-1" type="string" value="systray"/></property>
 </channel>
-)").arg(dark ? "true" : "false").toUtf8());
+)")
+                      .arg(dark ? "true" : "false")
+                      .toUtf8());
     }
 
     void startSessionBus() {

@@ -32,8 +32,8 @@ TEST_F(CopyToPasteboardTest, SeveralFilesAreWrittenInOneGoInListOrder) {
     EXPECT_TRUE(FileGrabber::copyToPasteboard({"/d/c", "/d/a", "/d/b"}));
 
     ASSERT_EQ(sim.paste.writes.size(), 1u);
-    EXPECT_EQ(sim.paste.writes[0].items,
-              (std::vector{itemFor("file:///d/c", "/d/c"), itemFor("file:///d/a", "/d/a"), itemFor("file:///d/b", "/d/b")}));
+    EXPECT_EQ(sim.paste.writes[0].items, (std::vector{itemFor("file:///d/c", "/d/c"), itemFor("file:///d/a", "/d/a"),
+                                                      itemFor("file:///d/b", "/d/b")}));
 }
 
 TEST_F(CopyToPasteboardTest, AThaiNameIsEncodedInTheURLAndKeptInThePath) {

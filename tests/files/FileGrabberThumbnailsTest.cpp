@@ -74,10 +74,13 @@ TEST_F(ThumbnailLoaderTest, AsksForEveryFileAtOnceNewestFirstAndKeepsThatOrderWh
 TEST_F(ThumbnailLoaderTest, StoppedWorkStillCompletesOnceButLooksUpNoIcons) {
     putFiles({"a.png", "b.png", "c.png"});
     std::stop_source work;
-    FileGrabber::loadThumbnails(FileGrabber::recentFiles(3), 44, [this](std::vector<Image> images) {
-        ++completions;
-        received = std::move(images);
-    }, work.get_token());
+    FileGrabber::loadThumbnails(
+        FileGrabber::recentFiles(3), 44,
+        [this](std::vector<Image> images) {
+            ++completions;
+            received = std::move(images);
+        },
+        work.get_token());
     ASSERT_EQ(sim.thumbnails.requests.size(), 3u);
     for (const auto& request : sim.thumbnails.requests) EXPECT_FALSE(request.stop.stop_requested());
 
@@ -96,9 +99,9 @@ TEST_F(ThumbnailLoaderTest, FilesWithoutARepresentationGetTheirIconInTheirOwnPla
     putFiles({"a.pdf", "b.png", "c.zip", "d.png"});
     load(4);
     sim.thumbnails.answer(0, thumbnailOf(sim.thumbnails.requests[0]));  // d.png
-    sim.thumbnails.answer(1, std::nullopt);                              // c.zip: nothing
+    sim.thumbnails.answer(1, std::nullopt);                             // c.zip: nothing
     sim.thumbnails.answer(2, thumbnailOf(sim.thumbnails.requests[2]));  // b.png
-    sim.thumbnails.answer(3, Image());                                   // a.pdf: an image of nothing
+    sim.thumbnails.answer(3, Image());                                  // a.pdf: an image of nothing
     sim.queue.runUntilIdle();
 
     EXPECT_EQ(completions, 1);

@@ -13,9 +13,7 @@ const std::filesystem::path downloads = "/home/me/Downloads";
 const std::filesystem::path desktop = "/home/me/Desktop";
 
 // A regular, visible file of the Downloads folder added at `added` (seconds).
-DirectoryEntry file(const std::string& name, FileDate added) {
-    return {name, added, added - 100, true, false};
-}
+DirectoryEntry file(const std::string& name, FileDate added) { return {name, added, added - 100, true, false}; }
 
 class RecentFiles : public ::testing::Test {
 protected:
@@ -75,11 +73,13 @@ TEST_F(RecentFiles, TopSelectionMatchesStableSortOnManyTies) {
     list(entries);
 
     auto expected = entries;
-    std::stable_sort(expected.begin(), expected.end(),
-                     [](const DirectoryEntry& a, const DirectoryEntry& b) { return *a.addedToDirectoryDate > *b.addedToDirectoryDate; });
+    std::stable_sort(expected.begin(), expected.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        return *a.addedToDirectoryDate > *b.addedToDirectoryDate;
+    });
     for (std::int64_t count : {1, 2, 37, 38, 39, 250, 499, 500, 501}) {
         Paths want;
-        for (std::int64_t i = std::min<std::int64_t>(count, 500) - 1; i >= 0; --i) want.push_back(downloads / expected[i].name);
+        for (std::int64_t i = std::min<std::int64_t>(count, 500) - 1; i >= 0; --i)
+            want.push_back(downloads / expected[i].name);
         EXPECT_EQ(FileGrabber::recentFiles(count), want) << count;
     }
 }
@@ -134,7 +134,8 @@ struct FolderCase {
     bool configured;
     std::filesystem::path expected;
     friend void PrintTo(const FolderCase& c, std::ostream* out) {
-        *out << "stored " << ::testing::PrintToString(c.stored) << (c.configured ? ", user dirs configured" : ", no user dirs");
+        *out << "stored " << ::testing::PrintToString(c.stored)
+             << (c.configured ? ", user dirs configured" : ", no user dirs");
     }
 };
 
@@ -153,8 +154,7 @@ TEST_P(FolderURL, MapsTheSettingToTheConfiguredFolderOrTheHomeFallback) {
 INSTANTIATE_TEST_SUITE_P(Settings, FolderURL,
                          ::testing::Values(FolderCase{0, true, "/data/dl"}, FolderCase{1, true, "/home/ผู้ใช้"},
                                            FolderCase{2, true, "/data/dl"}, FolderCase{-1, true, "/data/dl"},
-                                           FolderCase{7, true, "/data/dl"},
-                                           FolderCase{std::nullopt, true, "/data/dl"},
+                                           FolderCase{7, true, "/data/dl"}, FolderCase{std::nullopt, true, "/data/dl"},
                                            FolderCase{0, false, "/home/ผู้ใช้/Downloads"},
                                            FolderCase{1, false, "/home/ผู้ใช้/Desktop"},
                                            FolderCase{-1, false, "/home/ผู้ใช้/Downloads"}));

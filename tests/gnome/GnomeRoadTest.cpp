@@ -3,6 +3,7 @@
 // Wayland window as the paste target, and input through mutter's RemoteDesktop service.
 #include <gtest/gtest.h>
 
+#include <X11/keysym.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -11,7 +12,6 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <X11/keysym.h>
 #include <memory>
 
 #include "RemoteDesktop.h"
@@ -85,7 +85,9 @@ public:
         for (const QString& line : lines()) {
             const QStringList fields = line.split(' ');
             if (fields.size() != 4 || fields[0] != "paste") continue;
-            auto decode = [](const QString& body) { return QByteArray::fromPercentEncoding(body.toLatin1()).toStdString(); };
+            auto decode = [](const QString& body) {
+                return QByteArray::fromPercentEncoding(body.toLatin1()).toStdString();
+            };
             found.push_back({decode(fields[1]), decode(fields[2]), decode(fields[3])});
         }
         return found;
@@ -156,8 +158,12 @@ protected:
     static constexpr QPoint centre{640, 400};
 
     std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", 320, 320); }
-    bool waitForDial() { return processEventsUntil([&] { return dial().has_value(); }, 5000); }
-    bool waitForNoDial() { return processEventsUntil([&] { return !dial(); }, 5000); }
+    bool waitForDial() {
+        return processEventsUntil([&] { return dial().has_value(); }, 5000);
+    }
+    bool waitForNoDial() {
+        return processEventsUntil([&] { return !dial(); }, 5000);
+    }
 
     X11Display display;
     RemoteDesktop input;
@@ -225,15 +231,16 @@ TEST_F(GnomeRoad, ExtensionAnswersOnlyTheAgentsNameHolder) {
     QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stranger");
     for (const char* method : {"Ping", "Paste", "PointerPosition", "FrontWindow"})
         EXPECT_EQ(callExtension(method, {}, stranger).errorName(), "org.freedesktop.DBus.Error.AccessDenied") << method;
-    EXPECT_EQ(callExtension("CaptureDialKeys", {true}, stranger).errorName(), "org.freedesktop.DBus.Error.AccessDenied");
+    EXPECT_EQ(callExtension("CaptureDialKeys", {true}, stranger).errorName(),
+              "org.freedesktop.DBus.Error.AccessDenied");
     input.pressKey(XK_3);
     EXPECT_TRUE(processEventsUntil([&] { return target.count("key 3") == 1; }, 3000)) << "a stranger took the keys";
 
     // Holding the name, the same client is answered and gets one pointer signal per move.
     QDBusConnection holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "holder");
     ASSERT_TRUE(holder.registerService("io.github.tavi.Agent"));
-    ASSERT_TRUE(processEventsUntil([&] { return callExtension("Ping", {}, holder).type() == QDBusMessage::ReplyMessage; },
-                                   3000));
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return callExtension("Ping", {}, holder).type() == QDBusMessage::ReplyMessage; }, 3000));
     SignalCounter counter;
     ASSERT_TRUE(holder.connect("org.gnome.Shell", "/io/github/tavi/Shell", "io.github.tavi.Shell1", "PointerMoved",
                                &counter, SLOT(pointerMoved(int, int))));
@@ -250,7 +257,8 @@ TEST_F(GnomeRoad, ExtensionAnswersOnlyTheAgentsNameHolder) {
     EXPECT_EQ(callExtension("Ping", {}, stranger).errorName(), "org.freedesktop.DBus.Error.AccessDenied");
     holder.unregisterService("io.github.tavi.Agent");
     EXPECT_TRUE(processEventsUntil(
-        [&] { return callExtension("Ping", {}, holder).errorName() == "org.freedesktop.DBus.Error.AccessDenied"; }, 3000))
+        [&] { return callExtension("Ping", {}, holder).errorName() == "org.freedesktop.DBus.Error.AccessDenied"; },
+        3000))
         << "still answered after giving up the name";
     QDBusConnection::disconnectFromBus("holder");
     QDBusConnection::disconnectFromBus("stranger");

@@ -13,8 +13,9 @@ namespace tavi::test {
 class RemoteDesktop {
 public:
     RemoteDesktop() : bus_(QDBusConnection::sessionBus()) {
-        auto create = QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
-                                                     "org.gnome.Mutter.RemoteDesktop", "CreateSession");
+        auto create =
+            QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                                           "org.gnome.Mutter.RemoteDesktop", "CreateSession");
         const QDBusMessage reply = bus_.call(create);
         if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
         session_ = reply.arguments().first().value<QDBusObjectPath>().path();

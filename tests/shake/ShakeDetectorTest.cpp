@@ -71,7 +71,8 @@ TEST(ShakeModeTest, RawValuesAndThresholds) {
         EXPECT_EQ(reversalsNeeded(row.mode), row.reversals);
         EXPECT_EQ(title(row.mode), row.title);
     }
-    for (std::int64_t raw : {std::int64_t{-1}, std::int64_t{3}, std::int64_t{5}, INT64_MIN}) EXPECT_FALSE(shakeModeFromRaw(raw)) << raw;
+    for (std::int64_t raw : {std::int64_t{-1}, std::int64_t{3}, std::int64_t{5}, INT64_MIN})
+        EXPECT_FALSE(shakeModeFromRaw(raw)) << raw;
     EXPECT_EQ(allShakeModes[0], ShakeMode::sensitive);
     EXPECT_EQ(allShakeModes[2], ShakeMode::firm);
 }
@@ -95,13 +96,13 @@ TEST_F(ShakeDetectorTest, EachModeNeedsItsStrokeCount) {
 
 TEST_F(ShakeDetectorTest, StepOfExactlyMinStepCountsAndJustBelowDoesNot) {
     detector->mode = ShakeMode::firm;  // minStep 6
-    moveTo(6);                          // from the initial lastX of 0: counts, sets the direction
+    moveTo(6);                         // from the initial lastX of 0: counts, sets the direction
     EXPECT_EQ(detector->lastDir, 1);
-    moveTo(0.01);                       // 5.99 back: ignored for direction, still moves lastX
+    moveTo(0.01);  // 5.99 back: ignored for direction, still moves lastX
     EXPECT_EQ(detector->lastDir, 1);
     EXPECT_DOUBLE_EQ(detector->lastX, 0.01);
     EXPECT_TRUE(detector->reversals.empty());
-    moveTo(-5.99);                      // exactly 6.0 left of lastX: a reversal
+    moveTo(-5.99);  // exactly 6.0 left of lastX: a reversal
     EXPECT_EQ(detector->reversals.size(), 1u);
 }
 
@@ -109,7 +110,7 @@ TEST_F(ShakeDetectorTest, FirstEventMeasuresFromZero) {
     sim.monitors.pointer = {500, 300};  // set without an event
     moveTo(2.5);                        // dx = 2.5 from lastX 0: below medium's 3
     EXPECT_EQ(detector->lastDir, 0);
-    moveTo(-1);                         // dx = -3.5: first significant step, direction only
+    moveTo(-1);  // dx = -3.5: first significant step, direction only
     EXPECT_EQ(detector->lastDir, -1);
     EXPECT_TRUE(detector->reversals.empty());
 }
@@ -211,7 +212,7 @@ TEST_F(ShakeDetectorTest, TwoShakesWithinTheCooldownReportOnce) {
     strokes(3, 40, 0.05);
     strokes(2, 40, 0.05);  // a full new count 0.1 s later
     EXPECT_EQ(shakes, 1);
-    strokes(1, 40, 0.6);   // past the cool-down, but the held reversals have left the window
+    strokes(1, 40, 0.6);  // past the cool-down, but the held reversals have left the window
     EXPECT_EQ(shakes, 1);
 }
 

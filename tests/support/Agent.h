@@ -1,5 +1,8 @@
 #pragma once
 
+#include <linux/close_range.h>
+#include <sys/resource.h>
+#include <unistd.h>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDir>
@@ -7,12 +10,9 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QUrl>
-#include <linux/close_range.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
-#include <csignal>
 #include <chrono>
+#include <csignal>
 #include <string>
 #include <thread>
 #include <vector>

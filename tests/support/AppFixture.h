@@ -31,7 +31,6 @@ protected:
         }
     }
 
-
     SimStatusItem& statusItem() { return *sim.bar.item; }
 
     SimPlatform sim;

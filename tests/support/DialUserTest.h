@@ -44,13 +44,18 @@ protected:
         const QString left = QString::number(centreX - 40), centre = QString::number(centreX);
         xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", left, y});
         processEventsFor(700);
-        xdotool({"mousemove", centre, y, "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y,
-                 "sleep", "0.03", "mousemove", left, y, "sleep", "0.03", "mousemove", centre, y});
+        xdotool({"mousemove", centre, y,           "sleep", "0.03",      "mousemove", left,   y,
+                 "sleep",     "0.03", "mousemove", centre,  y,           "sleep",     "0.03", "mousemove",
+                 left,        y,      "sleep",     "0.03",  "mousemove", centre,      y});
     }
 
     std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", side, side); }
-    bool waitForDial() { return processEventsUntil([&] { return dial().has_value(); }, 3000); }
-    bool waitForNoDial() { return processEventsUntil([&] { return !dial(); }, 3000); }
+    bool waitForDial() {
+        return processEventsUntil([&] { return dial().has_value(); }, 3000);
+    }
+    bool waitForNoDial() {
+        return processEventsUntil([&] { return !dial(); }, 3000);
+    }
 
     bool waitForPastes(const PasteTarget& target, std::size_t count, int timeoutMs = 8000) {
         return processEventsUntil([&] { return target.pastes().size() >= count; }, timeoutMs);

@@ -24,9 +24,9 @@ namespace tavi::test {
 // thumbnail-cache entry, user-dirs.dirs, a folder's .hidden). Only the last is a file to read.
 enum class FileKind { linkToDevZero, characterDevice, fifo, directory, danglingLink, huge, linkToRegularFile };
 
-inline const auto allFileKinds = ::testing::Values(FileKind::linkToDevZero, FileKind::characterDevice,
-                                                   FileKind::fifo, FileKind::directory, FileKind::danglingLink,
-                                                   FileKind::huge, FileKind::linkToRegularFile);
+inline const auto allFileKinds =
+    ::testing::Values(FileKind::linkToDevZero, FileKind::characterDevice, FileKind::fifo, FileKind::directory,
+                      FileKind::danglingLink, FileKind::huge, FileKind::linkToRegularFile);
 
 inline std::string nameOf(FileKind kind) {
     switch (kind) {
@@ -57,8 +57,8 @@ inline std::filesystem::path zeroDevice(const ScratchFolder& elsewhere) {
 }
 
 // Puts a `kind` at `at`. A regular file involved starts with `contents`; the one a link leads to
-// lies in `elsewhere`, as do the nodes links lead to. The character device is a node of its own (a second /dev/null), which only
-// root may make: false when it cannot be made.
+// lies in `elsewhere`, as do the nodes links lead to. The character device is a node of its own (a second /dev/null),
+// which only root may make: false when it cannot be made.
 inline bool placeFile(FileKind kind, const std::filesystem::path& at, const std::string& contents,
                       const ScratchFolder& elsewhere) {
     std::filesystem::create_directories(at.parent_path());
@@ -128,7 +128,7 @@ private:
 };
 
 inline long peakResidentMegabytes() {
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024;
 }

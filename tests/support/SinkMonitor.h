@@ -37,7 +37,8 @@ public:
         if (!recording_) throw std::runtime_error(std::string("cannot record the sink: ") + pa_strerror(error));
         reader_ = std::thread([this] { read(); });
         // The monitor delivers silence from the start; wait until it is flowing.
-        while (frames() < static_cast<std::size_t>(rate / 10)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        while (frames() < static_cast<std::size_t>(rate / 10))
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
 
     ~SinkMonitor() {

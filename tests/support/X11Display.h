@@ -40,7 +40,8 @@ public:
     // Every window below `parent`, depth first, that belongs to the application class `name`.
     std::vector<WindowInfo> windowsOfClass(const std::string& name, Window parent = 0) const {
         std::vector<WindowInfo> found;
-        collect(parent ? parent : root(), [&](Window w) { return hasClass(w, name); }, found);
+        collect(
+            parent ? parent : root(), [&](Window w) { return hasClass(w, name); }, found);
         return found;
     }
 
@@ -60,7 +61,8 @@ public:
 
     bool hasWindowTitled(const std::string& title) const {
         std::vector<WindowInfo> found;
-        collect(root(), [&](Window w) { return this->title(w) == title; }, found);
+        collect(
+            root(), [&](Window w) { return this->title(w) == title; }, found);
         return !found.empty();
     }
 
@@ -159,8 +161,8 @@ private:
                     int x = 0, y = 0;
                     Window child;
                     XTranslateCoordinates(display_, children[i], root(), 0, 0, &x, &y, &child);
-                    found.push_back({children[i], x, y, a.width, a.height, a.map_state == IsViewable,
-                                     a.override_redirect != 0});
+                    found.push_back(
+                        {children[i], x, y, a.width, a.height, a.map_state == IsViewable, a.override_redirect != 0});
                 }
             }
             collect(children[i], wanted, found);

@@ -51,7 +51,7 @@ GnomeEventMonitors::~GnomeEventMonitors() {
 }
 
 std::optional<MonitorToken> GnomeEventMonitors::addGlobalMonitor(std::uint64_t mask,
-                                                                std::function<void(const Event&)> handler) {
+                                                                 std::function<void(const Event&)> handler) {
     if (!(mask & (EventMask::MouseMoved | EventMask::LeftMouseDragged))) return std::nullopt;
     const std::uint64_t id = nextId_++;
     global_[id] = std::move(handler);

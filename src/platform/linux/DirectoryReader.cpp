@@ -117,7 +117,8 @@ void fillBatches(Listing& listing) {
         Batch* batch = nullptr;
         {
             std::unique_lock lock(listing.mutex);
-            listing.batchReady.wait(lock, [&] { return listing.claimed < listing.batches.size() || listing.directoryRead; });
+            listing.batchReady.wait(lock,
+                                    [&] { return listing.claimed < listing.batches.size() || listing.directoryRead; });
             if (listing.claimed == listing.batches.size()) return;
             batch = &listing.batches[listing.claimed++];
         }

@@ -155,7 +155,8 @@ void PulseAudioEngine::write(const AudioBuffer& buffer, bool interrupts) {
 
 void PulseAudioEngine::setCorked(bool corked) {
     corked_ = corked;
-    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY) track(pa_stream_cork(stream_, corked, nullptr, nullptr));
+    if (stream_ && pa_stream_get_state(stream_) == PA_STREAM_READY)
+        track(pa_stream_cork(stream_, corked, nullptr, nullptr));
 }
 
 void PulseAudioEngine::track(pa_operation* operation) {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/formats/PngTextChunks.h"
-#include "platform/linux/SmallFile.h"
 #include "platform/Files.h"
+#include "platform/linux/SmallFile.h"
+#include "platform/linux/formats/PngTextChunks.h"
 #include "platform/qt/ThumbnailDecoder.h"
 
 namespace tavi {

@@ -11,7 +11,9 @@ namespace tavi {
 class QtImageData : public ImageData {
 public:
     explicit QtImageData(QImage pixels) : image(std::move(pixels)) {}
-    Size pixelSize() const override { return {static_cast<double>(image.width()), static_cast<double>(image.height())}; }
+    Size pixelSize() const override {
+        return {static_cast<double>(image.width()), static_cast<double>(image.height())};
+    }
 
     static Image make(QImage image) {
         if (image.isNull()) return {};

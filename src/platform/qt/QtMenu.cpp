@@ -52,7 +52,8 @@ void QtMenu::addModelItem(const std::shared_ptr<MenuItem>& item) {
 
     QAction* action = addAction(QString::fromStdString(item->title));
     if (!item->keyEquivalent.empty())
-        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item->keyEquivalent).toUpper()));
+        action->setShortcut(
+            QKeySequence(QStringLiteral("Ctrl+") + QString::fromStdString(item->keyEquivalent).toUpper()));
     showState(*action, *item);
     MenuItem* raw = item.get();
     item->changed = [action, raw] { showState(*action, *raw); };

@@ -133,7 +133,8 @@ void QtPainterCanvas::drawImage(const Image& image, const Rect& rect, double fra
     const Path& clip = clips_.last;
     if (clips_.pending && clips_.count == 1 && clip.kind == Path::Kind::RoundedRect && clip.rect == rect) {
         const qreal scale = painter_.device()->devicePixelRatio();
-        const QSize size(static_cast<int>(std::ceil(rect.width * scale)), static_cast<int>(std::ceil(rect.height * scale)));
+        const QSize size(static_cast<int>(std::ceil(rect.width * scale)),
+                         static_cast<int>(std::ceil(rect.height * scale)));
         painter_.drawImage(toQt(rect), QtRoundedImages::of(image, size, clip.radiusX, clip.radiusY, scale));
     } else {
         applyPendingClip();

@@ -18,8 +18,8 @@ constexpr double faceCornerRadius = 31;
 Qt::WindowFlags flagsFor(const PanelOptions& options) {
     // Override-redirect, as a pop-up, but not Qt's pop-up: that grabs the pointer too, and then
     // every move on the screen reaches Qt's own connection, whose queue a flood outgrows.
-    Qt::WindowFlags flags = Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint |
-                            Qt::NoDropShadowWindowHint;
+    Qt::WindowFlags flags =
+        Qt::Tool | Qt::X11BypassWindowManagerHint | Qt::FramelessWindowHint | Qt::NoDropShadowWindowHint;
     // A window that may not become key must not take keys at all.
     if (!options.canBecomeKey) flags |= Qt::WindowDoesNotAcceptFocus;
     if (options.floating) flags |= Qt::WindowStaysOnTopHint;
@@ -63,7 +63,8 @@ void QtPanelWindow::orderFront() {
 // Without the monitor (no pointer stream on this display) Qt's own pointer events serve.
 void QtPanelWindow::followPointer() {
     if (pointerMonitor_) return;
-    pointerMonitor_ = pointer_.addGlobalMonitor(EventMask::MouseMoved, [this](const Event& e) { pointerMoved(e.location); });
+    pointerMonitor_ =
+        pointer_.addGlobalMonitor(EventMask::MouseMoved, [this](const Event& e) { pointerMoved(e.location); });
     if (!pointerMonitor_) return;
     windowSystem_.hearOnlyButtons(winId());
     pointerInside_ = rect().contains(mapFromGlobal(QtScreenCoordinates::toQt(pointer_.mouseLocation())).toPoint());

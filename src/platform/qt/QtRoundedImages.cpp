@@ -30,7 +30,8 @@ QImage cut(const QImage& source, QSize pixels, double radiusX, double radiusY, q
 
 }  // namespace
 
-const QImage& QtRoundedImages::of(const Image& image, QSize pixels, double radiusX, double radiusY, qreal devicePixelRatio) {
+const QImage& QtRoundedImages::of(const Image& image, QSize pixels, double radiusX, double radiusY,
+                                  qreal devicePixelRatio) {
     assertMainThread();
     static std::vector<Entry> entries;
     auto it = std::find_if(entries.begin(), entries.end(), [&](const Entry& e) {

@@ -64,9 +64,7 @@ Point toCore(QPointF qtGlobal) { return {qtGlobal.x(), desktopBottom() - qtGloba
 
 QPointF toQt(Point core) { return {core.x, desktopBottom() - core.y}; }
 
-QRectF toQt(const Rect& core) {
-    return {core.x, desktopBottom() - (core.y + core.height), core.width, core.height};
-}
+QRectF toQt(const Rect& core) { return {core.x, desktopBottom() - (core.y + core.height), core.width, core.height}; }
 
 Point toView(QPointF widgetPoint, double height) { return {widgetPoint.x(), height - widgetPoint.y()}; }
 

@@ -7,15 +7,15 @@
 #include <charconv>
 #include <iostream>
 
-#include "platform/linux/formats/IniGeneralSection.h"
 #include "platform/linux/SmallFile.h"
+#include "platform/linux/formats/IniGeneralSection.h"
 
 namespace tavi {
 
 QtSettings::QtSettings()
-    : file_(QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                              "/tavi/tavi.conf")
-                .toStdString()) {}
+    : file_(
+          QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/tavi/tavi.conf")
+              .toStdString()) {}
 
 // A file that cannot be read, being gone or not a small regular file, holds no key. A value that is
 // not a whole decimal number in 64 bits is nobody's integer: no reader takes it for one of its own.

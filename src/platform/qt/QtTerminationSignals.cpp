@@ -40,7 +40,7 @@ QtTerminationSignals::QtTerminationSignals(std::pair<int, int> ends) : readEnd_(
         QCoreApplication::exit(0);  // as Quit does: an open panel refuses quit()'s close
     });
     signalPipe = writeEnd_.get();
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = onSignal;
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     sigemptyset(&action.sa_mask);
@@ -55,7 +55,8 @@ QtTerminationSignals::~QtTerminationSignals() {
 void QtTerminationSignals::onSignal(int) {
     const int saved = errno;
     const char byte = 1;
-    if (const int fd = signalPipe.load(); fd >= 0) [[maybe_unused]] auto written = write(fd, &byte, 1);
+    if (const int fd = signalPipe.load(); fd >= 0) [[maybe_unused]]
+        auto written = write(fd, &byte, 1);
     errno = saved;
 }
 

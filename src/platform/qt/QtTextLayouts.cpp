@@ -24,7 +24,8 @@ QtTextLayouts::Layout layOut(const std::string& text, const TextStyle& style, co
     layout.beginLayout();
     const QTextLine line = layout.createLine();
     layout.endLayout();
-    return {{metrics.horizontalAdvance(string), metrics.height()}, metrics.descent(), line.ascent(), layout.glyphRuns()};
+    return {
+        {metrics.horizontalAdvance(string), metrics.height()}, metrics.descent(), line.ascent(), layout.glyphRuns()};
 }
 
 }  // namespace
@@ -34,7 +35,8 @@ bool QtTextLayouts::Key::operator<(const Key& o) const {
            std::tie(o.text, o.font.kind, o.font.name, o.font.size, o.font.weight, o.kern, o.dpi);
 }
 
-const QtTextLayouts::Layout& QtTextLayouts::of(const std::string& text, const TextStyle& style, const QPaintDevice& device) {
+const QtTextLayouts::Layout& QtTextLayouts::of(const std::string& text, const TextStyle& style,
+                                               const QPaintDevice& device) {
     assertMainThread();
     static std::map<Key, Layout> layouts;
     Key key{text, style.font, style.kern, device.logicalDpiY()};

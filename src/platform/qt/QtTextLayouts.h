@@ -18,9 +18,9 @@ namespace tavi {
 class QtTextLayouts {
 public:
     struct Layout {
-        Size box;              // the measured box: advance width by ascent plus descent
-        double descent = 0;    // from the box's bottom up to the baseline
-        double lineAscent = 0; // from the top of the glyph runs' line down to the baseline
+        Size box;               // the measured box: advance width by ascent plus descent
+        double descent = 0;     // from the box's bottom up to the baseline
+        double lineAscent = 0;  // from the top of the glyph runs' line down to the baseline
         QList<QGlyphRun> glyphs;
     };
 

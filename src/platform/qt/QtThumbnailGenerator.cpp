@@ -29,7 +29,8 @@ void QtThumbnailGenerator::generateBestRepresentation(const ThumbnailRequest& re
 }
 
 QImage QtThumbnailGenerator::bestRepresentation(const ThumbnailRequest& request) const {
-    const int edge = std::max(1, static_cast<int>(std::lround(std::max(request.size.width, request.size.height) * request.scale)));
+    const int edge =
+        std::max(1, static_cast<int>(std::lround(std::max(request.size.width, request.size.height) * request.scale)));
     QImage cached = cache_.find(request.file, edge);
     if (!cached.isNull()) return cached;
     return ThumbnailDecoder::decodeFile(request.file, edge);

@@ -12,7 +12,8 @@ namespace tavi {
 // through `pointer`'s global monitor.
 class QtWindowing : public Windowing {
 public:
-    QtWindowing(EventMonitors& pointer, QtWindowSystem& windowSystem) : pointer_(pointer), windowSystem_(windowSystem) {}
+    QtWindowing(EventMonitors& pointer, QtWindowSystem& windowSystem)
+        : pointer_(pointer), windowSystem_(windowSystem) {}
     std::unique_ptr<Panel> createPanel(Rect contentRect, const PanelOptions& options) override;
 
 private:

@@ -7,8 +7,8 @@
 #include <QImageReader>
 #include <limits>
 
-#include "platform/linux/formats/JpegLayout.h"
 #include "platform/linux/SmallFile.h"
+#include "platform/linux/formats/JpegLayout.h"
 
 namespace tavi {
 namespace {
@@ -47,8 +47,8 @@ qint64 maxPixelsPerByte(const QByteArray& format) {
 bool plausible(QSize declared, const QByteArray& format, qint64 bytes) {
     if (declared.isEmpty()) return false;
     const qint64 pixels = qint64(declared.width()) * declared.height();
-    return declared.width() <= maxDeclaredEdge && declared.height() <= maxDeclaredEdge &&
-           pixels <= maxDeclaredPixels && pixels / maxPixelsPerByte(format) <= bytes;
+    return declared.width() <= maxDeclaredEdge && declared.height() <= maxDeclaredEdge && pixels <= maxDeclaredPixels &&
+           pixels / maxPixelsPerByte(format) <= bytes;
 }
 
 bool plausibleJpeg(const QByteArray& bytes, QSize declared) {

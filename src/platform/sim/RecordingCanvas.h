@@ -18,9 +18,7 @@ public:
     // The centre of a run's bounding box, as measured by that rule.
     static Point centre(const Text& run);
 
-    bool hasFont(const std::string& postScriptName, double) override {
-        return installedFonts.contains(postScriptName);
-    }
+    bool hasFont(const std::string& postScriptName, double) override { return installedFonts.contains(postScriptName); }
     Size measureText(const std::string& text, const TextStyle& style) override { return textSize(text, style); }
     Color labelColor() const override { return label; }
     Color secondaryLabelColor() const override { return secondaryLabel; }

@@ -16,7 +16,8 @@ class SimEventMonitors : public EventMonitors {
 public:
     explicit SimEventMonitors(SimWindowing& windowing) : windowing_(windowing) {}
 
-    std::optional<MonitorToken> addGlobalMonitor(std::uint64_t mask, std::function<void(const Event&)> handler) override;
+    std::optional<MonitorToken> addGlobalMonitor(std::uint64_t mask,
+                                                 std::function<void(const Event&)> handler) override;
     std::optional<MonitorToken> addLocalMonitor(std::uint64_t mask,
                                                 std::function<std::optional<Event>(const Event&)> handler) override;
     void removeMonitor(MonitorToken token) override;

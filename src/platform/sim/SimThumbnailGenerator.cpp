@@ -16,7 +16,8 @@ void SimThumbnailGenerator::answer(std::size_t index, std::optional<Image> image
     worker.join();
 }
 
-void SimThumbnailGenerator::answerAllAtOnce(const std::function<std::optional<Image>(const ThumbnailRequest&)>& answerFor) {
+void SimThumbnailGenerator::answerAllAtOnce(
+    const std::function<std::optional<Image>(const ThumbnailRequest&)>& answerFor) {
     std::vector<std::pair<ThumbnailRequest, std::function<void(std::optional<Image>)>>> open;
     {
         std::lock_guard lock(mutex_);

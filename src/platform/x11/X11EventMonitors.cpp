@@ -17,7 +17,7 @@ X11EventMonitors::~X11EventMonitors() {
 }
 
 std::optional<MonitorToken> X11EventMonitors::addGlobalMonitor(std::uint64_t mask,
-                                                              std::function<void(const Event&)> handler) {
+                                                               std::function<void(const Event&)> handler) {
     if (!(mask & (EventMask::MouseMoved | EventMask::LeftMouseDragged))) return std::nullopt;
     if (!stream_) stream_ = std::make_unique<X11PointerStream>([this](int x, int y) { pointerMoved(x, y); });
     if (!stream_->isRunning()) return std::nullopt;

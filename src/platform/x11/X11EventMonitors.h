@@ -19,7 +19,8 @@ public:
     X11EventMonitors();
     ~X11EventMonitors() override;
 
-    std::optional<MonitorToken> addGlobalMonitor(std::uint64_t mask, std::function<void(const Event&)> handler) override;
+    std::optional<MonitorToken> addGlobalMonitor(std::uint64_t mask,
+                                                 std::function<void(const Event&)> handler) override;
     std::optional<MonitorToken> addLocalMonitor(std::uint64_t mask,
                                                 std::function<std::optional<Event>(const Event&)> handler) override;
     void removeMonitor(MonitorToken token) override;

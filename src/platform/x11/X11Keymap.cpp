@@ -9,8 +9,7 @@ namespace tavi {
 namespace {
 
 // Whether each of `key`'s symbols, in every group and level, is NoSymbol or one `accept` allows.
-template <typename Accept>
-bool symbolsAllMatch(XkbDescPtr map, int key, Accept accept) {
+template <typename Accept> bool symbolsAllMatch(XkbDescPtr map, int key, Accept accept) {
     for (int group = 0; group < XkbKeyNumGroups(map, key); ++group) {
         for (int level = 0; level < XkbKeyGroupWidth(map, key, group); ++level) {
             const KeySym sym = XkbKeySymEntry(map, key, level, group);
@@ -49,12 +48,9 @@ int X11Keymap::groupOfKey(Keycode key, int group) const {
     if (group < groups) return group;
     const unsigned char info = XkbKeyGroupInfo(map_.get(), key);
     switch (XkbOutOfRangeGroupAction(info)) {
-        case XkbClampIntoRange:
-            return groups - 1;
-        case XkbRedirectIntoRange:
-            return XkbOutOfRangeGroupNumber(info) < groups ? XkbOutOfRangeGroupNumber(info) : 0;
-        default:
-            return group % groups;
+        case XkbClampIntoRange: return groups - 1;
+        case XkbRedirectIntoRange: return XkbOutOfRangeGroupNumber(info) < groups ? XkbOutOfRangeGroupNumber(info) : 0;
+        default: return group % groups;
     }
 }
 

@@ -55,19 +55,21 @@ X11SystemTray::~X11SystemTray() {
 
 std::uint32_t X11SystemTray::atom(const char* name) {
     auto reply = owned(xcb_intern_atom_reply(
-        connection_, xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name),
+        connection_,
+        xcb_intern_atom(connection_, 0, static_cast<std::uint16_t>(std::char_traits<char>::length(name)), name),
         nullptr));
     return reply ? reply->atom : std::uint32_t(XCB_ATOM_NONE);
 }
 
 void X11SystemTray::watchManager() {
-    auto owner = owned(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
+    auto owner =
+        owned(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection_), nullptr));
     managerWindow_ = owner ? owner->owner : std::uint32_t(XCB_WINDOW_NONE);
     if (managerWindow_ == XCB_WINDOW_NONE) return;
     const std::uint32_t events = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_STRUCTURE_NOTIFY;
     // Checked, so a tray that has already gone is an error reply here rather than an event.
-    std::free(xcb_request_check(connection_,
-                                xcb_change_window_attributes_checked(connection_, managerWindow_, XCB_CW_EVENT_MASK, &events)));
+    std::free(xcb_request_check(
+        connection_, xcb_change_window_attributes_checked(connection_, managerWindow_, XCB_CW_EVENT_MASK, &events)));
 }
 
 void X11SystemTray::readEvents() {
@@ -84,8 +86,9 @@ void X11SystemTray::readEvents() {
             }
             case XCB_PROPERTY_NOTIFY: {
                 const auto* property = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
-                changed |= (property->window == managerWindow_ && property->atom == colors_) ||
-                           (property->window == root_ && (property->atom == rootPixmap_ || property->atom == setRootPixmap_));
+                changed |=
+                    (property->window == managerWindow_ && property->atom == colors_) ||
+                    (property->window == root_ && (property->atom == rootPixmap_ || property->atom == setRootPixmap_));
                 break;
             }
             case XCB_DESTROY_NOTIFY:
@@ -97,8 +100,7 @@ void X11SystemTray::readEvents() {
             case XCB_CONFIGURE_NOTIFY:
                 changed |= reinterpret_cast<const xcb_configure_notify_event_t*>(event.get())->window == managerWindow_;
                 break;
-            default:
-                break;
+            default: break;
         }
     }
     if (changed) settle_.start();
@@ -125,7 +127,8 @@ QImage X11SystemTray::grab(const QRect& rect) {
     // 24- and 32-bit screens give 32 bits a pixel, blue first; other depths are left out.
     if (!reply || reply->depth < 24 || xcb_get_image_data_length(reply.get()) < 4 * rect.width() * rect.height())
         return {};
-    const QImage view(xcb_get_image_data(reply.get()), rect.width(), rect.height(), 4 * rect.width(), QImage::Format_RGB32);
+    const QImage view(xcb_get_image_data(reply.get()), rect.width(), rect.height(), 4 * rect.width(),
+                      QImage::Format_RGB32);
     return view.copy();
 }
 

@@ -65,7 +65,8 @@ std::optional<std::vector<std::uint32_t>> X11Windows::windowListProperty(std::ui
 
 bool X11Windows::exists(std::uint32_t window) const {
     xcb_generic_error_t* error = nullptr;
-    auto reply = owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), &error));
+    auto reply =
+        owned(xcb_get_window_attributes_reply(connection_, xcb_get_window_attributes(connection_, window), &error));
     std::free(error);
     return reply != nullptr;
 }
@@ -124,7 +125,8 @@ std::uint32_t X11Windows::screenSelection(const std::string& prefix) const {
 }
 
 std::optional<std::uint32_t> X11Windows::selectionOwner(std::uint32_t selection) const {
-    auto reply = owned(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
+    auto reply =
+        owned(xcb_get_selection_owner_reply(connection_, xcb_get_selection_owner(connection_, selection), nullptr));
     if (!reply) return std::nullopt;
     return reply->owner;
 }
@@ -155,7 +157,6 @@ bool X11Windows::claimScreenSelection(const std::string& prefix) const {
     xcb_flush(connection_);
     return free;
 }
-
 
 // Qt selects XInput 2 pointer events on its windows (for its devices, which it picks), and those
 // take the place of the core ones: the core mask loses its pointer events too, or the server would

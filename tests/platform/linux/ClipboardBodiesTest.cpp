@@ -24,7 +24,11 @@ TEST(ClipboardBodies, TextFormsEscapeControlCharactersAndURLFormsKeepEveryByte) 
         {"carriage return and tab", "/d/a\rb\tc", "/d/a%0Db%09c", "file:///d/a%0Db%09c"},
         {"escape sequence", "/d/\x1B]0;x\x07.txt", "/d/%1B]0;x%07.txt", "file:///d/%1B%5D0%3Bx%07.txt"},
         {"first and last C0, DEL", "/d/\x01\x1F\x7F", "/d/%01%1F%7F", "file:///d/%01%1F%7F"},
-        {"C1 controls in UTF-8", "/d/a\xC2\x85" "b\xC2\x9B" "c", "/d/a%C2%85b%C2%9Bc", "file:///d/a%C2%85b%C2%9Bc"},
+        {"C1 controls in UTF-8",
+         "/d/a\xC2\x85"
+         "b\xC2\x9B"
+         "c",
+         "/d/a%C2%85b%C2%9Bc", "file:///d/a%C2%85b%C2%9Bc"},
         {"letters beside the C1 range", "/d/\xC2\xA0\xC2\x7F", "/d/\xC2\xA0\xC2%7F", "file:///d/%C2%A0%C2%7F"},
         {"a lone C2 at the end", "/d/x\xC2", "/d/x\xC2", "file:///d/x%C2"},
     };

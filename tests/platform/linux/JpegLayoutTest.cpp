@@ -63,8 +63,8 @@ TEST(JpegLayout, SegmentsAndDataThatLookLikeScansAreNotCounted) {
     // An EXIF block holding a thumbnail JPEG of its own, scan marker and all.
     const std::string thumbnail = jpegOf(false);
     const std::size_t length = thumbnail.size() + 8;
-    const std::string app1 = std::string("\xff\xe1") + char(length >> 8) + char(length & 0xff) +
-                             std::string("Exif\0\0", 6) + thumbnail;
+    const std::string app1 =
+        std::string("\xff\xe1") + char(length >> 8) + char(length & 0xff) + std::string("Exif\0\0", 6) + thumbnail;
     const auto withExif = jpegLayout(jpeg.substr(0, 2) + app1 + jpeg.substr(2));
     ASSERT_TRUE(withExif);
     EXPECT_EQ(withExif->scans, 1);

@@ -1,8 +1,8 @@
 #include <dirent.h>
+#include <pwd.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <pwd.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -102,8 +102,19 @@ TEST_F(LinuxFileSystemListing, AddedDateIsInodeChangeTimeAndModificationIsMtime)
 }
 
 TEST_F(LinuxFileSystemListing, NamesAreBytes) {
-    const Names odd = {"\xff\xfe not UTF-8", "new\nline", " leading and trailing ", "100%", "50%20off", "#tag",
-                       "what?", "ไฟล์ภาษาไทย.pdf", "back\\slash", "tab\there", "quote\"s", "*?[glob]", "é composé"};
+    const Names odd = {"\xff\xfe not UTF-8",
+                       "new\nline",
+                       " leading and trailing ",
+                       "100%",
+                       "50%20off",
+                       "#tag",
+                       "what?",
+                       "ไฟล์ภาษาไทย.pdf",
+                       "back\\slash",
+                       "tab\there",
+                       "quote\"s",
+                       "*?[glob]",
+                       "é composé"};
     for (const auto& name : odd) folder.touch(name);
     const auto listing = files.listDirectory(folder.path());
     ASSERT_TRUE(listing);
@@ -155,7 +166,8 @@ TEST_F(LinuxFileSystemListing, FolderThatCannotBeListedGivesNothing) {
     const auto file = folder.touch("a-file");
     std::filesystem::create_symlink(folder / "loop-b", folder / "loop-a");
     std::filesystem::create_symlink(folder / "loop-a", folder / "loop-b");
-    for (const auto& path : {folder / "missing", file, folder / "loop-a", folder / "a-file/below", std::filesystem::path()})
+    for (const auto& path :
+         {folder / "missing", file, folder / "loop-a", folder / "a-file/below", std::filesystem::path()})
         EXPECT_FALSE(files.listDirectory(path)) << path;
 }
 
@@ -388,13 +400,16 @@ TEST_P(LinuxStandardDirectories, FollowTheUserDirsOfTheConfigFolder) {
 
 INSTANTIATE_TEST_SUITE_P(
     UserDirs, LinuxStandardDirectories,
-    ::testing::Values(
-        StandardDirectoryCase{"no file", std::nullopt, {}, {}},
-        StandardDirectoryCase{"both", "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n",
-                              {"Downloads"}, {"Desktop"}},
-        StandardDirectoryCase{"desktop is home, downloads elsewhere",
-                              "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME/ดาวน์โหลด\"\n", {"ดาวน์โหลด"}, {""}},
-        StandardDirectoryCase{"only downloads", "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", {"dl"}, {}}),
+    ::testing::Values(StandardDirectoryCase{"no file", std::nullopt, {}, {}},
+                      StandardDirectoryCase{"both",
+                                            "XDG_DESKTOP_DIR=\"$HOME/Desktop\"\nXDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n",
+                                            {"Downloads"},
+                                            {"Desktop"}},
+                      StandardDirectoryCase{"desktop is home, downloads elsewhere",
+                                            "XDG_DESKTOP_DIR=\"$HOME/\"\nXDG_DOWNLOAD_DIR=\"$HOME/ดาวน์โหลด\"\n",
+                                            {"ดาวน์โหลด"},
+                                            {""}},
+                      StandardDirectoryCase{"only downloads", "XDG_DOWNLOAD_DIR=\"$HOME/dl\"\n", {"dl"}, {}}),
     test::NamedAfterWhat());
 
 TEST(LinuxStandardDirectoriesConfig, DefaultsToTheConfigFolderUnderHomeAndIgnoresARelativeOne) {

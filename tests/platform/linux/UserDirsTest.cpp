@@ -19,8 +19,7 @@ struct UserDirsCase {
 class UserDirsParsing : public ::testing::TestWithParam<UserDirsCase> {};
 
 TEST_P(UserDirsParsing, FindsTheDownloadFolder) {
-    EXPECT_EQ(userDirectory(GetParam().text, "XDG_DOWNLOAD_DIR", "/home/me"), GetParam().download)
-        << GetParam().what;
+    EXPECT_EQ(userDirectory(GetParam().text, "XDG_DOWNLOAD_DIR", "/home/me"), GetParam().download) << GetParam().what;
 }
 
 const std::string written =
@@ -40,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         UserDirsCase{"home with a slash", "XDG_DOWNLOAD_DIR=\"$HOME/\"", "/home/me"},
         UserDirsCase{"trailing slashes", "XDG_DOWNLOAD_DIR=\"/data/dl//\"", "/data/dl"},
         UserDirsCase{"blanks around", "  XDG_DOWNLOAD_DIR =\t\"$HOME/dl\"  \n", "/home/me/dl"},
-        UserDirsCase{"escapes", R"(XDG_DOWNLOAD_DIR="$HOME/a \"q\" \\ \$HOME \`x\`")",
-                     R"(/home/me/a "q" \ $HOME `x`)"},
+        UserDirsCase{"escapes", R"(XDG_DOWNLOAD_DIR="$HOME/a \"q\" \\ \$HOME \`x\`")", R"(/home/me/a "q" \ $HOME `x`)"},
         UserDirsCase{"bytes that are not UTF-8", "XDG_DOWNLOAD_DIR=\"$HOME/caf\xe9\"", "/home/me/caf\xe9"},
         UserDirsCase{"last line wins", "XDG_DOWNLOAD_DIR=\"/one\"\nXDG_DOWNLOAD_DIR=\"/two\"\n", "/two"},
         UserDirsCase{"invalid later line keeps the earlier", "XDG_DOWNLOAD_DIR=\"/one\"\nXDG_DOWNLOAD_DIR=\"rel\"\n",

@@ -22,14 +22,12 @@ namespace {
 
 using namespace std::chrono_literals;
 
-
 // Far beyond anything a non-blocking call takes, far below a hang.
 constexpr double promptly = 0.5;
 constexpr float loud = 0.005f;
 constexpr std::size_t pickFrames = 2646;
 
-template <typename F>
-double secondsOf(F&& f) {
+template <typename F> double secondsOf(F&& f) {
     const auto start = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -114,7 +112,8 @@ private:
 
 std::shared_ptr<const AudioBuffer> tone(double seconds) {
     auto buffer = std::make_shared<AudioBuffer>();
-    for (int i = 0; i < seconds * 44100; ++i) buffer->frames.push_back(0.2f * std::sin(2 * std::numbers::pi * 440 * i / 44100));
+    for (int i = 0; i < seconds * 44100; ++i)
+        buffer->frames.push_back(0.2f * std::sin(2 * std::numbers::pi * 440 * i / 44100));
     return buffer;
 }
 

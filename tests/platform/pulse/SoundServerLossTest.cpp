@@ -45,8 +45,17 @@ public:
         const std::string sink = std::string("module-null-sink sink_name=") + std::getenv("TAVI_TEST_SINK") +
                                  " rate=44100 channels=1 norewinds=1";
         const std::string protocol = "module-native-protocol-unix auth-anonymous=1 socket=" + socket_;
-        std::vector<std::string> args = {"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
-                                         "--use-pid-file=no", "--disable-shm=yes", "--log-level=error", "-L", sink, "-L", protocol};
+        std::vector<std::string> args = {"pulseaudio",
+                                         "-n",
+                                         "--daemonize=no",
+                                         "--exit-idle-time=-1",
+                                         "--use-pid-file=no",
+                                         "--disable-shm=yes",
+                                         "--log-level=error",
+                                         "-L",
+                                         sink,
+                                         "-L",
+                                         protocol};
         std::vector<char*> argv;
         for (auto& arg : args) argv.push_back(arg.data());
         argv.push_back(nullptr);
@@ -63,7 +72,7 @@ public:
         envp.push_back(nullptr);
         if (posix_spawnp(&pid_, "pulseaudio", nullptr, nullptr, argv.data(), envp.data()) != 0) return false;
         for (int i = 0; i < 200; ++i) {
-            struct stat info{};
+            struct stat info {};
             if (stat(socket_.c_str(), &info) == 0) return true;
             std::this_thread::sleep_for(25ms);
         }
@@ -98,7 +107,8 @@ private:
 
 std::shared_ptr<const AudioBuffer> tone(double seconds) {
     auto buffer = std::make_shared<AudioBuffer>();
-    for (int i = 0; i < seconds * 44100; ++i) buffer->frames.push_back(0.2f * std::sin(2 * std::numbers::pi * 440 * i / 44100));
+    for (int i = 0; i < seconds * 44100; ++i)
+        buffer->frames.push_back(0.2f * std::sin(2 * std::numbers::pi * 440 * i / 44100));
     return buffer;
 }
 

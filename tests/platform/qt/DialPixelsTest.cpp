@@ -75,14 +75,16 @@ TEST_F(DialPixels, GreyedDiscsAreDarkerThanAvailableOnes) {
         return (luminance(at({p.x, p.y + 11})) + luminance(at({p.x, p.y - 11}))) / 2;
     };
     for (int available : {1, 2, 7}) {
-        for (int greyed : {8, 9, 10}) EXPECT_LT(shade(greyed) + 0.04, shade(available)) << available << " vs " << greyed;
+        for (int greyed : {8, 9, 10})
+            EXPECT_LT(shade(greyed) + 0.04, shade(available)) << available << " vs " << greyed;
     }
 }
 
 TEST_F(DialPixels, FaceCornersOutsideTheRoundedSquareAreTransparent) {
     draw();
     // The face is 290 points square around the centre, its corners rounded with radius 30.
-    for (const Point corner : {Point{16, 16}, Point{16, 304}, Point{304, 16}, Point{304, 304}, Point{0.5, 0.5}, Point{319.5, 319.5}})
+    for (const Point corner :
+         {Point{16, 16}, Point{16, 304}, Point{304, 16}, Point{304, 304}, Point{0.5, 0.5}, Point{319.5, 319.5}})
         EXPECT_EQ(at(corner).alpha(), 0) << corner.x << "," << corner.y;
     for (const Point inside : {Point{26, 160}, Point{160, 300}, Point{30, 30}, Point{290, 290}})
         EXPECT_GE(at(inside).alpha(), 240) << inside.x << "," << inside.y;

@@ -29,7 +29,8 @@ constexpr const char* headerSubtitle = "เขย่าเมาส์เพื�
 // A view-sized image at device pixel ratio 2, drawn through the painter canvas.
 class CanvasImage {
 public:
-    explicit CanvasImage(Size points) : points_(points), image_(2 * points.width, 2 * points.height, QImage::Format_ARGB32_Premultiplied) {
+    explicit CanvasImage(Size points)
+        : points_(points), image_(2 * points.width, 2 * points.height, QImage::Format_ARGB32_Premultiplied) {
         image_.setDevicePixelRatio(2);
         image_.fill(Qt::transparent);
     }
@@ -41,7 +42,9 @@ public:
     }
 
     // The pixel under a point of the core's coordinates (origin bottom left, y up).
-    QColor at(Point p) const { return image_.pixelColor(static_cast<int>(2 * p.x), static_cast<int>(2 * (points_.height - p.y))); }
+    QColor at(Point p) const {
+        return image_.pixelColor(static_cast<int>(2 * p.x), static_cast<int>(2 * (points_.height - p.y)));
+    }
 
     // The bounding box of every visible pixel, in the core's coordinates, if there is one.
     std::optional<Rect> ink() const {
@@ -54,7 +57,8 @@ public:
             }
         }
         if (right < 0) return std::nullopt;
-        return Rect{left / 2.0, points_.height - (bottom + 1) / 2.0, (right + 1 - left) / 2.0, (bottom + 1 - top) / 2.0};
+        return Rect{left / 2.0, points_.height - (bottom + 1) / 2.0, (right + 1 - left) / 2.0,
+                    (bottom + 1 - top) / 2.0};
     }
 
 private:
@@ -104,7 +108,7 @@ TEST_F(QtPainterCanvasTest, ClipsIntersectUntilRestored) {
     EXPECT_EQ(image.at({45, 50}).green(), 255);  // in both
     EXPECT_EQ(image.at({70, 50}).alpha(), 0);    // in the circle only
     EXPECT_EQ(image.at({10, 10}).alpha(), 0);    // in the rectangle only
-    const QColor halfRed = image.at({90, 90});    // drawn after the restore, unclipped
+    const QColor halfRed = image.at({90, 90});   // drawn after the restore, unclipped
     EXPECT_EQ(halfRed.red(), 255);
     EXPECT_NEAR(halfRed.alpha(), 128, 2);
 }
@@ -118,7 +122,8 @@ TEST_F(QtPainterCanvasTest, StrokesAreCentredOnTheOutline) {
     });
     for (const Point p : {Point{80, 50}, Point{50, 80}, Point{21.5, 50}, Point{50, 20.5}})
         EXPECT_EQ(image.at(p).alpha(), 255) << p.x << "," << p.y;
-    for (const Point p : {Point{50, 50}, Point{77, 50}, Point{83, 50}}) EXPECT_EQ(image.at(p).alpha(), 0) << p.x << "," << p.y;
+    for (const Point p : {Point{50, 50}, Point{77, 50}, Point{83, 50}})
+        EXPECT_EQ(image.at(p).alpha(), 0) << p.x << "," << p.y;
     EXPECT_EQ(image.at({15, 5.25}).alpha(), 255);
     EXPECT_EQ(image.at({15, 15}).alpha(), 0);
     EXPECT_EQ(image.at({75, 10.25}).alpha(), 255);
@@ -178,7 +183,7 @@ TEST_F(QtPainterCanvasTest, ImageInItsRoundedClipLooksAsClippedByQt) {
             worst = std::max(worst, d);
         }
     }
-    EXPECT_LE(worst, 8);  // antialiased corners may differ a little
+    EXPECT_LE(worst, 8);                             // antialiased corners may differ a little
     EXPECT_EQ(image.at({10.25, 12.25}).alpha(), 0);  // a cut corner
     EXPECT_NEAR(image.at({21, 23}).alpha(), 204, 2);
     EXPECT_EQ(image.at({2, 2}), QColor(255, 255, 255));
@@ -213,8 +218,8 @@ TEST_F(QtPainterCanvasTest, TextSitsOnTheBottomLeftOfItsMeasuredBoxAtItsPointSiz
     const auto ink = image.ink();
     ASSERT_TRUE(ink);
     expectInside(*ink, {origin.x, origin.y, size.width, size.height}, 1);
-    EXPECT_LT(ink->y, origin.y + 0.2 * size.height);                 // descenders reach the bottom
-    EXPECT_GT(ink->y + ink->height, origin.y + 0.6 * size.height);   // capitals the upper part
+    EXPECT_LT(ink->y, origin.y + 0.2 * size.height);                // descenders reach the bottom
+    EXPECT_GT(ink->y + ink->height, origin.y + 0.6 * size.height);  // capitals the upper part
 }
 
 TEST_F(QtPainterCanvasTest, KernAddsSpaceAfterEveryCharacter) {
@@ -272,7 +277,8 @@ std::string configWithoutThaiFonts(const QTemporaryDir& dir) {
     FcPattern* match = FcFontMatch(nullptr, pattern, &result);
     FcChar8* file = nullptr;
     std::string source;
-    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) source = reinterpret_cast<const char*>(file);
+    if (match && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch)
+        source = reinterpret_cast<const char*>(file);
     if (match) FcPatternDestroy(match);
     FcPatternDestroy(pattern);
     const QString fonts = dir.filePath("fonts");
@@ -300,7 +306,8 @@ bool fallbackDrawsWithoutThaiFonts() {
     CanvasImage image({250, 50});
     bool ok = true;
     image.draw([&](Canvas& canvas) {
-        for (const char* face : {"IBMPlexSansThai-SemiBold", "SukhumvitSet-Bold", "NotoSansThai-Bold", "IBMPlexSansThai-Medium"}) {
+        for (const char* face :
+             {"IBMPlexSansThai-SemiBold", "SukhumvitSet-Bold", "NotoSansThai-Bold", "IBMPlexSansThai-Medium"}) {
             if (canvas.hasFont(face, 12)) {
                 std::fprintf(stderr, "%s is still found\n", face);
                 ok = false;

@@ -56,7 +56,8 @@ protected:
 
     // A dial-like panel centred on (600, 400) of the 1280 x 800 screen, shown and given its view.
     void show() {
-        panel = QtWindowing(test::desktopPlatform().eventMonitors(), windowSystem).createPanel({440, 240, 320, 320}, PanelOptions{});
+        panel = QtWindowing(test::desktopPlatform().eventMonitors(), windowSystem)
+                    .createPanel({440, 240, 320, 320}, PanelOptions{});
         panel->setContentView(view);
         panel->makeKeyAndOrderFront();
         panel->makeFirstResponder(*view);

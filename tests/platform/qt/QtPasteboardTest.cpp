@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <QClipboard>
-#include <QGuiApplication>
 #include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QProcess>
 #include <QThread>
 
 #include "files/FileGrabber.h"
 #include "files/FileURL.h"
-#include "support/ExternalCommand.h"
 #include "platform/Platform.h"
+#include "support/ExternalCommand.h"
 
 namespace tavi {
 namespace {
@@ -23,9 +23,10 @@ protected:
 
 TEST_F(QtPasteboardTest, OffersTheFileInEverySpellingLinuxApplicationsRead) {
     const std::string path = "/home/me/Downloads/รายงาน ฉบับที่ 2.pdf";
-    const std::string url = "file:///home/me/Downloads/"
-                            "%E0%B8%A3%E0%B8%B2%E0%B8%A2%E0%B8%87%E0%B8%B2%E0%B8%99%20"
-                            "%E0%B8%89%E0%B8%9A%E0%B8%B1%E0%B8%9A%E0%B8%97%E0%B8%B5%E0%B9%88%202.pdf";
+    const std::string url =
+        "file:///home/me/Downloads/"
+        "%E0%B8%A3%E0%B8%B2%E0%B8%A2%E0%B8%87%E0%B8%B2%E0%B8%99%20"
+        "%E0%B8%89%E0%B8%9A%E0%B8%B1%E0%B8%9A%E0%B8%97%E0%B8%B5%E0%B9%88%202.pdf";
     ASSERT_EQ(fileURL(path), url);
 
     ASSERT_TRUE(FileGrabber::copyToPasteboard({path}));

@@ -31,9 +31,9 @@ std::vector<std::function<void(DialView&)>> life() {
     };
     ticks(12, [](DialView& v) { v.t = std::min(v.t + 0.1, 1.0), v.clock += 0.032; });
     ticks(3, [](DialView& v) { v.clock += 0.032; });
-    ticks(3, [](DialView&) {});                       // nothing changes at all
-    ticks(1, [](DialView& v) { v.hovered = 3; });     // the needle appears
-    ticks(40, [](DialView&) {});                      // ... and settles while nothing else moves
+    ticks(3, [](DialView&) {});                    // nothing changes at all
+    ticks(1, [](DialView& v) { v.hovered = 3; });  // the needle appears
+    ticks(40, [](DialView&) {});                   // ... and settles while nothing else moves
     ticks(1, [](DialView& v) { v.hovered = 8; });
     ticks(5, [](DialView& v) { v.clock += 0.032; });
     ticks(1, [](DialView& v) { v.sourceTab = 1; });

@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "support/ScratchFolder.h"
 #include "platform/qt/QtSettings.h"
-#include "support/FileKinds.h"
 #include "support/DesktopTest.h"
+#include "support/FileKinds.h"
+#include "support/ScratchFolder.h"
 
 namespace tavi {
 namespace {

@@ -97,15 +97,15 @@ QByteArray pngBomb() {
     std::string idat(size, '\0');
     compress(reinterpret_cast<Bytef*>(idat.data()), &size, reinterpret_cast<const Bytef*>(row.data()), row.size());
     idat.resize(size);
-    const std::string png = std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", idat) +
-                            pngChunk("IEND", "");
+    const std::string png =
+        std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header) + pngChunk("IDAT", idat) + pngChunk("IEND", "");
     return QByteArray::fromStdString(png);
 }
 
 // A GIF whose screen and only frame claim 65535 × 65535 pixels, with a few bytes of LZW data.
 QByteArray gifBomb() {
     QByteArray gif("GIF89a\xff\xff\xff\xff\x80\x00\x00", 13);
-    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);                    // two-colour table
+    gif += QByteArray("\x00\x00\x00\xff\xff\xff", 6);                   // two-colour table
     gif += QByteArray("\x2c\x00\x00\x00\x00\xff\xff\xff\xff\x00", 10);  // image descriptor
     gif += QByteArray("\x02\x02\x4c\x01\x00\x3b", 6);                   // LZW data, trailer
     return gif;
@@ -146,9 +146,9 @@ QByteArray jpegWithThousandsOfScans() {
 // An EXIF block saying "rotate 90° clockwise to show", put right after the JPEG's start marker.
 QByteArray withExifOrientation6(const QByteArray& jpeg) {
     QByteArray tiff("II*\x00\x08\x00\x00\x00", 8);
-    tiff += QByteArray("\x01\x00", 2);                                      // one entry
+    tiff += QByteArray("\x01\x00", 2);                                           // one entry
     tiff += QByteArray("\x12\x01\x03\x00\x01\x00\x00\x00\x06\x00\x00\x00", 12);  // Orientation = 6
-    tiff += QByteArray("\x00\x00\x00\x00", 4);                              // no next IFD
+    tiff += QByteArray("\x00\x00\x00\x00", 4);                                   // no next IFD
     const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
     QByteArray app1("\xff\xe1", 2);
     const int length = payload.size() + 2;
@@ -213,7 +213,8 @@ protected:
         thumbnail.setText("Thumb::URI", QString::fromStdString(uri));
         thumbnail.setText("Thumb::MTime", QString::number(mtime));
         QDir().mkpath(cache.filePath("thumbnails/" + size));
-        ASSERT_TRUE(thumbnail.save(cache.filePath("thumbnails/" + size + "/" + QString::fromStdString(hex(uri)) + ".png")));
+        ASSERT_TRUE(
+            thumbnail.save(cache.filePath("thumbnails/" + size + "/" + QString::fromStdString(hex(uri)) + ".png")));
     }
 
     static long long mtimeOf(const std::filesystem::path& file) {
@@ -308,7 +309,8 @@ TEST_F(QtThumbnailGeneratorTest, ExifOrientationIsApplied) {
 TEST_F(QtThumbnailGeneratorTest, ACurrentCachedThumbnailIsUsedAndAStaleOneIsNot) {
     // A name that needs escaping, with a character GLib escapes and Qt does not, and Thai.
     const auto file = put("report; draft ก.pdf", "%PDF-1.4 not really");
-    const std::string uri = "file://" + QFile::encodeName(folder.path()).toStdString() + "/report%3B%20draft%20%E0%B8%81.pdf";
+    const std::string uri =
+        "file://" + QFile::encodeName(folder.path()).toStdString() + "/report%3B%20draft%20%E0%B8%81.pdf";
     EXPECT_EQ(FreedesktopThumbnailCache::fileURI(file), uri);
     const long long mtime = mtimeOf(file);
 

@@ -9,10 +9,10 @@
 #include <memory>
 #include <optional>
 
+#include "platform/linux/LinuxFileSystem.h"
+#include "platform/qt/FreedesktopThumbnailCache.h"
 #include "support/FileKinds.h"
 #include "support/ScratchFolder.h"
-#include "platform/qt/FreedesktopThumbnailCache.h"
-#include "platform/linux/LinuxFileSystem.h"
 
 namespace tavi {
 namespace {
@@ -69,7 +69,8 @@ TEST_P(SmallFileReaders, ThumbnailCacheEntry) {
     ASSERT_TRUE(thumbnail.save(&buffer, "png"));
 
     setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-    const std::string md5 = QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex().toStdString();
+    const std::string md5 =
+        QCryptographicHash::hash(QByteArray::fromStdString(uri), QCryptographicHash::Md5).toHex().toStdString();
     place(home / ("cache/thumbnails/normal/" + md5 + ".png"), png.toStdString());
 
     QImage found;

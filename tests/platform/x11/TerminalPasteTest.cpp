@@ -70,7 +70,9 @@ protected:
         return test::processEventsUntil([&] { return QFile::exists(QDir(folder.path()).filePath(output)); }, 5000);
     }
 
-    void type(const QString& text) { ASSERT_EQ(test::runCommand("xdotool", {"type", "--delay", "20", text}).exitCode, 0); }
+    void type(const QString& text) {
+        ASSERT_EQ(test::runCommand("xdotool", {"type", "--delay", "20", text}).exitCode, 0);
+    }
 
     void paste(const std::vector<std::filesystem::path>& files) {
         Paster::deliver(files, platform().workspace().frontmostApplication());

@@ -21,13 +21,13 @@ std::string_view in(std::string_view text, Span span) { return text.substr(span.
 
 // What one pass over the lines finds out about `key`.
 struct KeyPlace {
-    std::optional<Span> value;        // the last line's value
+    std::optional<Span> value;          // the last line's value
     std::optional<std::size_t> append;  // just past the last line with content in the first [General]
 };
 
 KeyPlace findKey(std::string_view text, std::string_view key) {
     KeyPlace place;
-    bool inGeneral = true;      // keys before any header are Qt's [General] keys
+    bool inGeneral = true;       // keys before any header are Qt's [General] keys
     bool inFirstHeaded = false;  // inside the first section headed [General]
     bool seenGeneralHeader = false;
     for (std::size_t start = 0; start < text.size();) {
