@@ -3,7 +3,6 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QWindow>
-#include <vector>
 
 #include "platform/gnome/GnomeShell.h"
 #include "platform/qt/QtScreenCoordinates.h"
@@ -53,28 +52,20 @@ GnomeEventMonitors::~GnomeEventMonitors() {
 std::optional<MonitorToken> GnomeEventMonitors::addGlobalMonitor(std::uint64_t mask,
                                                                  std::function<void(const Event&)> handler) {
     if (!(mask & (EventMask::MouseMoved | EventMask::LeftMouseDragged))) return std::nullopt;
-    const std::uint64_t id = nextId_++;
-    global_[id] = std::move(handler);
-    return MonitorToken{id};
+    return monitors_.addGlobal(std::move(handler));
 }
 
 std::optional<MonitorToken> GnomeEventMonitors::addLocalMonitor(
     std::uint64_t mask, std::function<std::optional<Event>(const Event&)> handler) {
-    auto token = keyMonitors_.addLocalMonitor(mask, std::move(handler));
-    if (!token) return std::nullopt;
-    const std::uint64_t id = nextId_++;
-    local_[id] = *token;
+    if (!(mask & EventMask::KeyDown)) return std::nullopt;
+    const MonitorToken token = monitors_.addLocal(std::move(handler));
     captureDialKeys(true);
-    return MonitorToken{id};
+    return token;
 }
 
 void GnomeEventMonitors::removeMonitor(MonitorToken token) {
-    global_.erase(static_cast<std::uint64_t>(token));
-    if (auto local = local_.find(static_cast<std::uint64_t>(token)); local != local_.end()) {
-        keyMonitors_.removeMonitor(local->second);
-        local_.erase(local);
-    }
-    if (local_.empty()) captureDialKeys(false);
+    monitors_.remove(token);
+    if (!monitors_.hasLocal()) captureDialKeys(false);
 }
 
 // The last position the extension reported: a call only before the first move.
@@ -87,14 +78,7 @@ Point GnomeEventMonitors::mouseLocation() {
 
 void GnomeEventMonitors::pointerMoved(int x, int y) {
     lastSeen_ = corePoint(x, y);
-    const Event event{EventType::MouseMoved, *lastSeen_, -1, {}};
-    if (global_.size() == 1) {
-        global_.begin()->second(event);
-        return;
-    }
-    std::vector<std::function<void(const Event&)>> handlers;
-    for (auto& [id, handler] : global_) handlers.push_back(handler);
-    for (auto& handler : handlers) handler(event);
+    monitors_.pointerMoved(*lastSeen_);
 }
 
 void GnomeEventMonitors::captureDialKeys(bool capture) {

@@ -1,19 +1,18 @@
 #pragma once
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 
 #include "platform/Events.h"
-#include "platform/x11/X11EventMonitors.h"
+#include "platform/qt/QtMonitorRegistry.h"
 
 namespace tavi {
 
 class GnomeShell;
 
-// Global pointer monitors over the extension's pointer signal. Local key monitors are the X11
-// backend's Qt event filter; while one is installed (a dial is open) the extension takes the
+// Global pointer monitors over the extension's pointer signal. Local key monitors are Qt's event
+// filter, as on X11; while one is installed (a dial is open) the extension takes the
 // digit keys and Escape from the application in front and hands them to the agent, which
 // delivers them to its pop-up window as Qt key events, so the monitors and the dial see them as
 // they would on X11.
@@ -34,11 +33,8 @@ private:
     void captureDialKeys(bool capture);
 
     std::shared_ptr<GnomeShell> shell_;
-    X11EventMonitors keyMonitors_;
+    QtMonitorRegistry monitors_;
     std::optional<Point> lastSeen_;
-    std::uint64_t nextId_ = 1;
-    std::map<std::uint64_t, std::function<void(const Event&)>> global_;
-    std::map<std::uint64_t, MonitorToken> local_;  // our token -> the key monitor's
     bool capturing_ = false;
 };
 
