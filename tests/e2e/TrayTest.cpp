@@ -50,15 +50,16 @@ protected:
         return menu;
     }
 
-    // Quick strokes ending at (x, y), enough for every sensitivity: the pointer first comes to
-    // rest left of it moving right, then makes four reversals.
-    void shakeAt(int x, int y) const {
-        const QString row = QString::number(y), left = QString::number(x - 40), at = QString::number(x);
-        runCommand("xdotool", {"mousemove", QString::number(x - 80), row, "sleep", "0.05", "mousemove", left, row});
-        processEventsFor(700);
-        runCommand("xdotool", {"mousemove", at,     row,         "sleep", "0.03",      "mousemove", left,   row,
-                               "sleep",     "0.03", "mousemove", at,      row,         "sleep",     "0.03", "mousemove",
-                               left,        row,    "sleep",     "0.03",  "mousemove", at,          row});
+    // Starts a tray, then the agent in it, and opens the agent's menu from its icon.
+    void openMenuInTrayer(std::optional<X11Display::WindowInfo>& menu) {
+        tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
+                              "--SetDockType", "true"});
+        ASSERT_TRUE(tray.waitForStarted());
+        ASSERT_TRUE(agent.start(display));
+        std::optional<X11Display::WindowInfo> icon;
+        ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000));
+        menu = clickForMenu(*icon);
+        ASSERT_TRUE(menu) << "no menu";
     }
 
     std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", 320, 320); }
@@ -104,14 +105,8 @@ TEST_F(LateTray, IconAppearsWhenTheTrayDoesAndOpensTheMenuWithItsHeader) {
 
 TEST_F(LateTray, TheMenusTestItemOpensTheDial) {
     agent.addDownloads({"a.txt", "b.txt"});
-    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                          "--SetDockType", "true"});
-    ASSERT_TRUE(tray.waitForStarted());
-    ASSERT_TRUE(agent.start(display));
-    std::optional<X11Display::WindowInfo> icon;
-    ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000));
-    const std::optional<X11Display::WindowInfo> menu = clickForMenu(*icon);
-    ASSERT_TRUE(menu) << "no menu";
+    std::optional<X11Display::WindowInfo> menu;
+    ASSERT_NO_FATAL_FAILURE(openMenuInTrayer(menu));
 
     // The first item below the header and its separator.
     runCommand("xdotool", {"mousemove", QString::number(menu->x + 60), QString::number(menu->y + 70), "sleep", "0.2",
@@ -125,14 +120,8 @@ TEST_F(LateTray, TheMenusTestItemOpensTheDial) {
 // The pointer over the agent's own menu or alert is the agent's, not the desktop's: a shake there
 // opens nothing. With Downloads empty, a shake that counted would show the empty-folder alert.
 TEST_F(LateTray, ShakesOverTheOpenMenuOrTheAlertOpenNothing) {
-    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                          "--SetDockType", "true"});
-    ASSERT_TRUE(tray.waitForStarted());
-    ASSERT_TRUE(agent.start(display));
-    std::optional<X11Display::WindowInfo> icon;
-    ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000));
-    const std::optional<X11Display::WindowInfo> menu = clickForMenu(*icon);
-    ASSERT_TRUE(menu) << "no menu";
+    std::optional<X11Display::WindowInfo> menu;
+    ASSERT_NO_FATAL_FAILURE(openMenuInTrayer(menu));
 
     shakeAt(menu->x + menu->width / 2 + 40, menu->y + 70);
     processEventsFor(1500);

@@ -37,17 +37,7 @@ protected:
         ASSERT_EQ(runCommand("xdotool", arguments).exitCode, 0) << arguments.join(' ').toStdString();
     }
 
-    // Quick strokes ending at the centre with four reversals, enough for every sensitivity; the
-    // sensitive one (an absent setting) fires at the second, with the pointer at the centre.
-    void shake() {
-        const QString y = QString::number(centreY);
-        const QString left = QString::number(centreX - 40), centre = QString::number(centreX);
-        xdotool({"mousemove", QString::number(centreX - 80), y, "sleep", "0.05", "mousemove", left, y});
-        processEventsFor(700);
-        xdotool({"mousemove", centre, y,           "sleep", "0.03",      "mousemove", left,   y,
-                 "sleep",     "0.03", "mousemove", centre,  y,           "sleep",     "0.03", "mousemove",
-                 left,        y,      "sleep",     "0.03",  "mousemove", centre,      y});
-    }
+    void shake() { ASSERT_TRUE(shakeAt(centreX, centreY)) << "xdotool failed"; }
 
     std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", side, side); }
     bool waitForDial() {

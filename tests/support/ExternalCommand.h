@@ -35,4 +35,20 @@ inline QByteArray readClipboard(const QString& target) {
     return runCommand("xclip", {"-selection", "clipboard", "-o", "-t", target}).output;
 }
 
+// Quick strokes ending at (x, y) with four reversals, enough for every sensitivity; the sensitive
+// one (an absent setting) fires at the second, with the pointer at (x, y). The pointer first
+// comes to rest left of it moving right. False when xdotool failed.
+inline bool shakeAt(int x, int y) {
+    const QString row = QString::number(y), left = QString::number(x - 40), at = QString::number(x);
+    const bool rested =
+        runCommand("xdotool", {"mousemove", QString::number(x - 80), row, "sleep", "0.05", "mousemove", left, row})
+            .exitCode == 0;
+    processEventsFor(700);
+    return rested &&
+           runCommand("xdotool", {"mousemove", at, row, "sleep", "0.03", "mousemove", left, row, "sleep", "0.03",
+                                  "mousemove", at, row, "sleep", "0.03", "mousemove", left, row, "sleep", "0.03",
+                                  "mousemove", at, row})
+                   .exitCode == 0;
+}
+
 }  // namespace tavi::test
