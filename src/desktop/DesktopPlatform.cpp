@@ -123,23 +123,24 @@ DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
             const double ratio = QtScreenCoordinates::pixelRatio();
             return QPoint(int(position->x() / ratio), int(position->y() / ratio));
         };
-        return {std::make_unique<GnomeWorkspace>(shell),
-                std::make_unique<GnomeKeyEvents>(shell),
-                std::make_unique<GnomeEventMonitors>(shell),
-                std::make_unique<GnomeAccessibility>(shell),
-                nullptr,
-                menuPointer,
-                std::make_unique<X11WindowSystem>()};
+        return {.workspace = std::make_unique<GnomeWorkspace>(shell),
+                .keyEvents = std::make_unique<GnomeKeyEvents>(shell),
+                .eventMonitors = std::make_unique<GnomeEventMonitors>(shell),
+                .accessibility = std::make_unique<GnomeAccessibility>(shell),
+                .menuPointer = menuPointer,
+                .windowSystem = std::make_unique<X11WindowSystem>()};
     }
     QtTrayLookFactory embeddingTray;
     if (QGuiApplication::platformName() == "xcb")
         embeddingTray = [](std::function<void()> onChange) {
             return std::make_unique<X11SystemTray>(std::move(onChange));
         };
-    return {
-        std::make_unique<X11Workspace>(),     std::make_unique<X11KeyEvents>(), std::make_unique<X11EventMonitors>(),
-        std::make_unique<X11Accessibility>(), std::move(embeddingTray),         nullptr,
-        std::make_unique<X11WindowSystem>()};
+    return {.workspace = std::make_unique<X11Workspace>(),
+            .keyEvents = std::make_unique<X11KeyEvents>(),
+            .eventMonitors = std::make_unique<X11EventMonitors>(),
+            .accessibility = std::make_unique<X11Accessibility>(),
+            .embeddingTray = std::move(embeddingTray),
+            .windowSystem = std::make_unique<X11WindowSystem>()};
 }
 
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)

@@ -47,9 +47,10 @@ private:
         std::unique_ptr<KeyEvents> keyEvents;
         std::unique_ptr<EventMonitors> eventMonitors;
         std::unique_ptr<Accessibility> accessibility;
-        QtTrayLookFactory embeddingTray;
+        // Empty where the session has no embedding trays.
+        QtTrayLookFactory embeddingTray = nullptr;
         // Where the tray menu opens, when Qt's own idea of the pointer is not to be trusted.
-        std::function<QPoint()> menuPointer;
+        std::function<QPoint()> menuPointer = nullptr;
         std::unique_ptr<QtWindowSystem> windowSystem;
     };
     static SessionServices sessionServices();
