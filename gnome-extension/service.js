@@ -4,7 +4,10 @@
 // Given to the agent, and only while it is connected:
 //  - a PointerMoved signal per pointer move, in global coordinates, sent to the agent alone;
 //  - the pointer's position, the focused window's id and the re-activation of a window by id;
-//  - Paste: Ctrl+V typed on a virtual keyboard (the only keys this extension ever types);
+//  - the focused window's class (a Wayland app id or an X11 WM_CLASS), so the agent can tell a
+//    terminal from other applications;
+//  - Paste: one of the three paste shortcuts (Ctrl+V, Ctrl+Shift+V for terminals, Shift+Insert
+//    for xterm's kind) typed on a virtual keyboard: the only keys this extension ever types;
 //  - while the agent asks for them (a dial is open): the digit keys and Escape, taken from the
 //    focused application and handed to the agent as DialKey signals with the text they type.
 // Calls from any other sender are refused. With no agent, nothing is watched or grabbed.
@@ -15,7 +18,7 @@
 const AGENT_BUS_NAME = 'io.github.tavi.Agent';
 const OBJECT_PATH = '/io/github/tavi/Shell';
 const INTERFACE_NAME = 'io.github.tavi.Shell1';
-const PROTOCOL_VERSION = 1;
+const PROTOCOL_VERSION = 2;
 
 const INTERFACE_XML = `<node>
   <interface name="${INTERFACE_NAME}">
@@ -24,11 +27,12 @@ const INTERFACE_XML = `<node>
       <arg name="x" type="i" direction="out"/><arg name="y" type="i" direction="out"/>
     </method>
     <method name="FrontWindow"><arg name="window" type="t" direction="out"/></method>
+    <method name="FrontWindowClass"><arg name="class" type="s" direction="out"/></method>
     <method name="Activate"><arg name="window" type="t" direction="in"/></method>
     <method name="HasWindow">
       <arg name="window" type="t" direction="in"/><arg name="open" type="b" direction="out"/>
     </method>
-    <method name="Paste"/>
+    <method name="Paste"><arg name="shortcut" type="s" direction="in"/></method>
     <method name="CaptureDialKeys"><arg name="capture" type="b" direction="in"/></method>
     <signal name="PointerMoved"><arg name="x" type="i"/><arg name="y" type="i"/></signal>
     <signal name="DialKey"><arg name="text" type="s"/></signal>
@@ -41,6 +45,14 @@ const DIAL_KEYS = [
     ...'0123456789'.split('').map(digit => [`KP_${digit}`, digit]),
     ['Escape', '\u001b'],
 ];
+
+// The keys of each paste shortcut the agent may ask for, by the name it asks with; the modifiers
+// first. Nothing else can be typed through Paste.
+const PASTE_SHORTCUTS = new Map([
+    ['ctrl+v', ['Control_L', 'v']],
+    ['ctrl+shift+v', ['Control_L', 'Shift_L', 'v']],
+    ['shift+insert', ['Shift_L', 'Insert']],
+]);
 
 class TaviShellService {
     // `shell` holds what the entry file imported: Gio, GLib, Clutter, Meta, Shell, Main, global.
@@ -145,6 +157,14 @@ class TaviShellService {
         });
     }
 
+    FrontWindowClassAsync(_params, invocation) {
+        const {GLib, global} = this._shell;
+        this._answer(invocation, () => {
+            const window = global.display.focus_window;
+            return new GLib.Variant('(s)', [window?.get_wm_class() ?? '']);
+        });
+    }
+
     ActivateAsync([id], invocation) {
         const {Main} = this._shell;
         this._answer(invocation, () => {
@@ -166,10 +186,13 @@ class TaviShellService {
             .find(candidate => candidate.get_id() === id);
     }
 
-    PasteAsync(_params, invocation) {
+    PasteAsync([shortcut], invocation) {
         const {Clutter, GLib} = this._shell;
         this._answer(invocation, () => {
-            const keys = [Clutter.KEY_Control_L, Clutter.KEY_v];
+            const names = PASTE_SHORTCUTS.get(shortcut);
+            if (!names)
+                throw new Error(`No paste shortcut named ${shortcut}`);
+            const keys = names.map(name => Clutter[`KEY_${name}`]);
             const time = GLib.get_monotonic_time();
             for (const key of keys)
                 this._keyboard.notify_keyval(time, key, Clutter.KeyState.PRESSED);

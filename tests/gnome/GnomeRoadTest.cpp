@@ -50,11 +50,12 @@ public:
         std::string uriList, gnomeCopiedFiles, text;
     };
 
-    bool start() {
+    // With an app id and paste keys, it poses as that application (a terminal, say).
+    bool start(const QStringList& posingAs = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "wayland");
         process_.setProcessEnvironment(env);
-        process_.start(TAVI_BINARY_DIR "/tests/wayland_paste_target", {log_});
+        process_.start(TAVI_BINARY_DIR "/tests/wayland_paste_target", QStringList{log_} + posingAs);
         return process_.waitForStarted(5000) && processEventsUntil([&] { return QFile::exists(log_); }, 5000);
     }
     QString state() const {
@@ -203,6 +204,29 @@ TEST_F(GnomeRoad, ShakeOverNativeWindowOpensDialAndDigitPastesTwoNewestOldestFir
     EXPECT_TRUE(agent.isRunning());
 }
 
+// A terminal leaves Ctrl+V to the program inside it; the agent types the terminal's own shortcut,
+// knowing a native window by its app id.
+TEST_F(GnomeRoad, NativeTerminalGetsItsOwnPasteShortcut) {
+    WaylandTarget terminal;
+    ASSERT_TRUE(terminal.start({"org.gnome.Terminal", "Ctrl+Shift+V"}));
+    ASSERT_TRUE(input.click());
+    ASSERT_TRUE(terminal.waitForActive(1)) << terminal.state().toStdString();
+    const auto urls = agent.addDownloads({"a.txt", "b.txt"});
+    ASSERT_TRUE(agent.start(display));
+    shake();
+    ASSERT_TRUE(waitForDial());
+    input.pressKey(XK_2);
+    ASSERT_TRUE(processEventsUntil([&] { return terminal.pastes().size() >= 2; }, 10000))
+        << terminal.state().toStdString();
+    processEventsFor(800);
+    const auto pastes = terminal.pastes();
+    ASSERT_EQ(pastes.size(), 2u);
+    EXPECT_EQ(pastes[0].uriList, urls[0] + "\r\n");
+    EXPECT_EQ(pastes[1].uriList, urls[1] + "\r\n");
+    EXPECT_EQ(terminal.count("key"), 0u) << "Ctrl+V or a digit reached the terminal";
+    EXPECT_TRUE(target.pastes().empty());
+}
+
 TEST_F(GnomeRoad, EscapeClosesTheDialAndPastesNothing) {
     agent.addDownloads({"a.txt", "b.txt"});
     ASSERT_TRUE(agent.start(display));
@@ -229,10 +253,18 @@ TEST_F(GnomeRoad, DisabledExtensionShowsTheAccessibilityAlertAndTheAgentKeepsRun
 // The extension serves the holder of the agent's name alone, and only while it is connected.
 TEST_F(GnomeRoad, ExtensionAnswersOnlyTheAgentsNameHolder) {
     QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stranger");
-    for (const char* method : {"Ping", "Paste", "PointerPosition", "FrontWindow"})
-        EXPECT_EQ(callExtension(method, {}, stranger).errorName(), "org.freedesktop.DBus.Error.AccessDenied") << method;
-    EXPECT_EQ(callExtension("CaptureDialKeys", {true}, stranger).errorName(),
-              "org.freedesktop.DBus.Error.AccessDenied");
+    const std::pair<const char*, QVariantList> calls[] = {
+        {"Ping", {}},
+        {"PointerPosition", {}},
+        {"FrontWindow", {}},
+        {"FrontWindowClass", {}},
+        {"Paste", {"ctrl+v"}},
+        {"CaptureDialKeys", {true}},
+        {"Activate", {QVariant::fromValue<qulonglong>(1)}},
+    };
+    for (const auto& [method, arguments] : calls)
+        EXPECT_EQ(callExtension(method, arguments, stranger).errorName(), "org.freedesktop.DBus.Error.AccessDenied")
+            << method;
     input.pressKey(XK_3);
     EXPECT_TRUE(processEventsUntil([&] { return target.count("key 3") == 1; }, 3000)) << "a stranger took the keys";
 
@@ -241,6 +273,10 @@ TEST_F(GnomeRoad, ExtensionAnswersOnlyTheAgentsNameHolder) {
     ASSERT_TRUE(holder.registerService("io.github.tavi.Agent"));
     ASSERT_TRUE(processEventsUntil(
         [&] { return callExtension("Ping", {}, holder).type() == QDBusMessage::ReplyMessage; }, 3000));
+    // The holder can have nothing typed but the three paste shortcuts.
+    EXPECT_EQ(callExtension("Paste", {"alt+f4"}, holder).errorName(), "org.freedesktop.DBus.Error.Failed");
+    processEventsFor(300);
+    EXPECT_EQ(target.count("key"), 1u) << "the extension typed a key that is no paste shortcut";
     SignalCounter counter;
     ASSERT_TRUE(holder.connect("org.gnome.Shell", "/io/github/tavi/Shell", "io.github.tavi.Shell1", "PointerMoved",
                                &counter, SLOT(pointerMoved(int, int))));

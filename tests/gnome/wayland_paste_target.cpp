@@ -1,11 +1,13 @@
 // A native Wayland window for the GNOME tests that records what each paste gives it and the
 // keys it receives. Run it with QT_QPA_PLATFORM=wayland.
 //
-// Usage: wayland_paste_target LOG
+// Usage: wayland_paste_target LOG [APP_ID PASTE_KEYS]
 //
-// Appends to LOG, one line each, flushed at once:
+// With APP_ID and PASTE_KEYS (e.g. "org.gnome.Terminal" "Ctrl+Shift+V") it poses as that
+// application, pasting on those keys instead of Ctrl+V. Appends to LOG, one line each, flushed
+// at once:
 //   active                          whenever the window becomes the active one
-//   paste URIS GNOME TEXT           for every Ctrl+V: the clipboard's text/uri-list,
+//   paste URIS GNOME TEXT           for every paste: the clipboard's text/uri-list,
 //                                   x-special/gnome-copied-files and text/plain;charset=utf-8
 //                                   bodies, each percent-encoded ("-" for an absent one)
 //   key SEQUENCE                    for any other key press, e.g. "key 2" or "key Esc"
@@ -34,11 +36,11 @@ QString body(const QMimeData* data, const QString& type) {
 
 class PasteTarget : public QWidget {
 public:
-    explicit PasteTarget(QFile& log) : log_(log) {
+    PasteTarget(QFile& log, QKeySequence pasteKeys) : log_(log), pasteKeys_(std::move(pasteKeys)) {
         setWindowTitle("wayland paste target");
         setFocusPolicy(Qt::StrongFocus);
         auto* layout = new QVBoxLayout(this);
-        layout->addWidget(new QLabel("Paste here (Ctrl+V)"));
+        layout->addWidget(new QLabel("Paste here (" + pasteKeys_.toString() + ")"));
         resize(400, 300);
     }
 
@@ -50,7 +52,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (isModifierKey(event->key())) return;
-        if (event->key() == Qt::Key_V && event->modifiers() == Qt::ControlModifier) {
+        if (QKeySequence(event->keyCombination()) == pasteKeys_) {
             const QMimeData* offered = QApplication::clipboard()->mimeData();
             write(QString("paste %1 %2 %3")
                       .arg(body(offered, "text/uri-list"), body(offered, "x-special/gnome-copied-files"),
@@ -67,16 +69,23 @@ protected:
 
 private:
     QFile& log_;
+    QKeySequence pasteKeys_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    if (argc != 2) return 2;
+    if (argc != 2 && argc != 4) return 2;
+    QKeySequence pasteKeys(Qt::ControlModifier | Qt::Key_V);
+    if (argc == 4) {
+        // Qt's Wayland windows take their app id from the desktop file name.
+        QGuiApplication::setDesktopFileName(QString::fromLocal8Bit(argv[2]));
+        pasteKeys = QKeySequence::fromString(QString::fromLocal8Bit(argv[3]), QKeySequence::PortableText);
+    }
     QFile log(QString::fromLocal8Bit(argv[1]));
     if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) return 1;
-    PasteTarget target(log);
+    PasteTarget target(log, pasteKeys);
     target.show();
     return app.exec();
 }

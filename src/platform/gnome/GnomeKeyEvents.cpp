@@ -5,18 +5,28 @@
 namespace tavi {
 namespace {
 
+// The extension types a whole paste shortcut in one call, so a source hands over the press of
+// one of the three it knows, and the release goes with it.
+const char* shortcutName(const KeyEvent& event) {
+    if (event.virtualKey == KeyCode::V && event.flags == KeyFlag::Command) return "ctrl+v";
+    if (event.virtualKey == KeyCode::V && event.flags == (KeyFlag::Command | KeyFlag::Shift)) return "ctrl+shift+v";
+    if (event.virtualKey == KeyCode::Insert && event.flags == KeyFlag::Shift) return "shift+insert";
+    return nullptr;
+}
+
 class GnomeKeyEventSource : public KeyEventSource {
 public:
     explicit GnomeKeyEventSource(std::shared_ptr<GnomeShell> shell) : shell_(std::move(shell)) {}
 
     std::optional<KeyEvent> createKeyEvent(int virtualKey, bool keyDown) override {
-        if (virtualKey != KeyCode::V) return std::nullopt;
+        if (virtualKey != KeyCode::V && virtualKey != KeyCode::Insert) return std::nullopt;
         return KeyEvent{virtualKey, keyDown, 0};
     }
 
-    // Without its modifier the keystroke would type a plain "v" into the user's document.
+    // Anything but a paste shortcut (a bare "v" among them) would type into the user's document.
     void post(const KeyEvent& event) override {
-        if (event.keyDown && event.virtualKey == KeyCode::V && event.flags == KeyFlag::Command) shell_->paste();
+        if (!event.keyDown) return;
+        if (const char* shortcut = shortcutName(event)) shell_->paste(shortcut);
     }
 
 private:

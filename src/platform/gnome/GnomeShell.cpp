@@ -10,7 +10,7 @@ constexpr const char* shellService = "org.gnome.Shell";
 constexpr const char* agentBusName = "io.github.tavi.Agent";
 constexpr const char* extensionPath = "/io/github/tavi/Shell";
 constexpr const char* extensionInterface = "io.github.tavi.Shell1";
-constexpr unsigned protocolVersion = 1;
+constexpr unsigned protocolVersion = 2;
 
 }  // namespace
 
@@ -70,6 +70,12 @@ std::optional<std::uint64_t> GnomeShell::frontWindow() {
     return window;
 }
 
+std::optional<std::string> GnomeShell::frontWindowClass() {
+    const QDBusMessage reply = call("FrontWindowClass");
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return std::nullopt;
+    return reply.arguments().first().toString().toStdString();
+}
+
 void GnomeShell::activate(std::uint64_t window) { call("Activate", {QVariant::fromValue<qulonglong>(window)}); }
 
 bool GnomeShell::hasWindow(std::uint64_t window) {
@@ -78,7 +84,7 @@ bool GnomeShell::hasWindow(std::uint64_t window) {
            reply.arguments().first().toBool();
 }
 
-void GnomeShell::paste() { call("Paste"); }
+void GnomeShell::paste(const char* shortcut) { call("Paste", {QString(shortcut)}); }
 
 void GnomeShell::captureDialKeys(bool capture) { call("CaptureDialKeys", {capture}); }
 

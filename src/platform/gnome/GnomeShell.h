@@ -30,11 +30,14 @@ public:
     std::optional<QPoint> pointerPosition();
     // The focused window's id; nothing when no window has the focus.
     std::optional<std::uint64_t> frontWindow();
+    // The focused window's class: a Wayland app id, or an X11 window's WM_CLASS class.
+    std::optional<std::string> frontWindowClass();
     void activate(std::uint64_t window);
     // Whether the shell still has that window; false when it cannot be asked.
     bool hasWindow(std::uint64_t window);
-    // Types the paste shortcut on the extension's keyboard.
-    void paste();
+    // Types a paste shortcut on the extension's keyboard: "ctrl+v", "ctrl+shift+v" or
+    // "shift+insert", the only keys it types.
+    void paste(const char* shortcut);
     void captureDialKeys(bool capture);
 
     // Called for every pointer move, in global pixels, and for every dial key with its text.

@@ -18,8 +18,7 @@ public:
     std::optional<ApplicationHandle> frontmostApplication() override;
     void activate(const ApplicationHandle& application) override;
     bool isRunning(const ApplicationHandle& application) override;
-    // The extension types Ctrl+V and nothing else, whatever is in front.
-    PasteShortcut frontmostPasteShortcut() override { return {}; }
+    PasteShortcut frontmostPasteShortcut() override;
     Image iconForFile(const std::filesystem::path& file) override;
     void openURL(const std::string& url) override;
 

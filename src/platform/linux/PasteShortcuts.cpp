@@ -34,7 +34,14 @@ constexpr std::array terminals{
     Terminal{"kitty", controlShiftV},
     Terminal{"Alacritty", controlShiftV},
     Terminal{"org.wezfurlong.wezterm", controlShiftV},
-    // foot draws only on Wayland, where these names are its app ids.
+    // Native Wayland windows by their app ids, where these differ from the X11 classes; foot
+    // draws only on Wayland.
+    Terminal{"org.gnome.Terminal", controlShiftV},
+    Terminal{"org.gnome.Console", controlShiftV},
+    Terminal{"org.gnome.Ptyxis", controlShiftV},
+    Terminal{"com.gexperts.Tilix", controlShiftV},
+    Terminal{"org.kde.konsole", controlShiftV},
+    Terminal{"org.kde.yakuake", controlShiftV},
     Terminal{"foot", controlShiftV},
     Terminal{"footclient", controlShiftV},
     // st names its class after its terminfo entry; older versions used "St".

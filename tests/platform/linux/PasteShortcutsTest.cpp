@@ -11,7 +11,7 @@ constexpr PasteShortcut controlV{KeyCode::V, KeyFlag::Command, false};
 constexpr PasteShortcut controlShiftV{KeyCode::V, KeyFlag::Command | KeyFlag::Shift, false};
 constexpr PasteShortcut shiftInsertFromPrimary{KeyCode::Insert, KeyFlag::Shift, true};
 
-// The classes as each program sets them in WM_CLASS.
+// The classes as each program sets them in WM_CLASS, and native Wayland windows' app ids.
 TEST(PasteShortcuts, EachTerminalGetsItsOwnPasteAndEverythingElseCtrlV) {
     struct Case {
         std::string windowClass;
@@ -28,6 +28,9 @@ TEST(PasteShortcuts, EachTerminalGetsItsOwnPasteAndEverythingElseCtrlV) {
         {"Alacritty", controlShiftV},
         {"org.wezfurlong.wezterm", controlShiftV},
         {"foot", controlShiftV},
+        {"org.gnome.Terminal", controlShiftV},
+        {"org.gnome.Console", controlShiftV},
+        {"org.kde.konsole", controlShiftV},
         {"st-256color", controlShiftV},
         {"XTerm", shiftInsertFromPrimary},
         {"UXTerm", shiftInsertFromPrimary},
