@@ -8,9 +8,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 
@@ -18,6 +15,7 @@
 #include "SignalCounter.h"
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
+#include "support/WaylandPasteTarget.h"
 #include "support/X11Display.h"
 
 namespace tavi::test {
@@ -42,65 +40,6 @@ bool setExtensionEnabled(bool enabled) {
                                          enabled ? "EnableExtension" : "DisableExtension", {QString(extensionUuid)});
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
-
-// The native Wayland window that logs the pastes and keys it receives.
-class WaylandTarget {
-public:
-    struct Paste {
-        std::string uriList, gnomeCopiedFiles, text;
-    };
-
-    bool start() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "wayland");
-        process_.setProcessEnvironment(env);
-        process_.start(TAVI_BINARY_DIR "/tests/wayland_paste_target", {log_});
-        return process_.waitForStarted(5000) && processEventsUntil([&] { return QFile::exists(log_); }, 5000);
-    }
-    QString state() const {
-        QStringList all;
-        for (const QString& line : lines()) all << line;
-        return QString("running %1, log: %2").arg(process_.state() == QProcess::Running).arg(all.join(" | "));
-    }
-    ~WaylandTarget() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-    }
-
-    std::vector<QString> lines() const {
-        QFile file(log_);
-        std::vector<QString> found;
-        if (!file.open(QIODevice::ReadOnly)) return found;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.isEmpty()) found.push_back(QString::fromUtf8(line));
-        return found;
-    }
-    std::size_t count(const QString& prefix) const {
-        std::size_t n = 0;
-        for (const QString& line : lines()) n += line.startsWith(prefix);
-        return n;
-    }
-    std::vector<Paste> pastes() const {
-        std::vector<Paste> found;
-        for (const QString& line : lines()) {
-            const QStringList fields = line.split(' ');
-            if (fields.size() != 4 || fields[0] != "paste") continue;
-            auto decode = [](const QString& body) {
-                return QByteArray::fromPercentEncoding(body.toLatin1()).toStdString();
-            };
-            found.push_back({decode(fields[1]), decode(fields[2]), decode(fields[3])});
-        }
-        return found;
-    }
-    bool waitForActive(std::size_t times) {
-        return processEventsUntil([&] { return count("active") >= times; }, 10000);
-    }
-
-private:
-    QTemporaryDir folder_;
-    QString log_ = folder_.filePath("target.log");
-    QProcess process_;
-};
 
 class GnomeRoad : public ::testing::Test {
 protected:
@@ -167,7 +106,7 @@ protected:
 
     X11Display display;
     RemoteDesktop input;
-    WaylandTarget target;
+    WaylandPasteTarget target;
     Agent agent;
 };
 
@@ -192,9 +131,9 @@ TEST_F(GnomeRoad, ShakeOverNativeWindowOpensDialAndDigitPastesTwoNewestOldestFir
     const std::string newestTwo[] = {urls[1], urls[2]};
     for (int i = 0; i < 2; ++i) {
         const std::string path = QUrl(QString::fromStdString(newestTwo[i])).toLocalFile().toStdString();
-        EXPECT_EQ(pastes[i].uriList, newestTwo[i] + "\r\n");
-        EXPECT_EQ(pastes[i].gnomeCopiedFiles, "copy\n" + newestTwo[i]);
-        EXPECT_EQ(pastes[i].text, path);
+        EXPECT_EQ(pastes[i].body("text/uri-list"), newestTwo[i] + "\r\n");
+        EXPECT_EQ(pastes[i].body("x-special/gnome-copied-files"), "copy\n" + newestTwo[i]);
+        EXPECT_EQ(pastes[i].body("text/plain;charset=utf-8"), path);
     }
     EXPECT_FALSE(dial());
     // The target has the keyboard again, and the digits are its own once more.
