@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tavi {
 
@@ -123,16 +124,17 @@ void WaylandConnection::lose(const char* what) {
     readable_->setEnabled(false);
     writable_->setEnabled(false);
     const int error = wl_display_get_error(display_);
+    std::string message = "tavi: lost the Wayland compositor (";
     if (error == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;
         const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
-        std::fprintf(stderr, "tavi: the Wayland compositor ended the connection: protocol error %u on %s@%u\n", code,
-                     interface ? interface->name : "?", id);
+        message += "protocol error " + std::to_string(code) + " on " + (interface ? interface->name : "?") + "@" +
+                   std::to_string(id);
     } else {
-        std::fprintf(stderr, "tavi: lost the Wayland compositor (%s: %s)\n", what,
-                     std::strerror(error ? error : errno));
+        message += std::string(what) + ": " + std::strerror(error ? error : errno);
     }
+    std::fputs((message + ")\n").c_str(), stderr);
     QCoreApplication::exit(1);
 }
 
