@@ -20,6 +20,7 @@
 #include "platform/wayland/LayerShellPanel.h"
 #include "platform/wayland/LayerShellWindowing.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandOutputs.h"
 #include "support/DesktopTest.h"
 
 namespace tavi {
@@ -158,15 +159,19 @@ TEST_F(LayerShellPanelTest, CommitsTheDialsGeometryCentredOnThePointAndTheFrameT
     auto view = std::make_shared<RecordingView>();
     auto panel = showPanel({700, 450}, view);
 
-    EXPECT_EQ(geometryLines(), "size=320x320 anchors=5 margins=290,0,0,540 scale=1\n");
+    // Drawn at the output's scale, so a scale of 2 is sharp.
+    const int scale = WaylandOutputs(*connection_).at({700, 450})->scale;
+    EXPECT_EQ(geometryLines(),
+              QByteArray("size=320x320 anchors=5 margins=290,0,0,540 scale=") + QByteArray::number(scale) + "\n");
     ASSERT_NE(panel->lastFrame(), nullptr);
-    QtViewRenderer renderer(1);
+    const QImage& frame = *panel->lastFrame();
+    QtViewRenderer renderer(scale);
     const QImage expected = renderer.render(*view);
-    EXPECT_EQ(panel->lastFrame()->size(), QSize(320, 320));
-    EXPECT_TRUE(*panel->lastFrame() == expected.convertToFormat(panel->lastFrame()->format()));
+    EXPECT_EQ(frame.size(), QSize(320, 320) * scale);
+    EXPECT_TRUE(frame == expected.convertToFormat(frame.format()));
     // Translucent: the rim stays clear, the face is drawn as it is, not over black.
-    EXPECT_EQ(qAlpha(panel->lastFrame()->pixel(2, 2)), 0);
-    EXPECT_EQ(qAlpha(panel->lastFrame()->pixel(160, 160)), 204);
+    EXPECT_EQ(qAlpha(frame.pixel(2, 2)), 0);
+    EXPECT_EQ(qAlpha(frame.pixel(160 * scale, 160 * scale)), 204);
 }
 
 TEST_F(LayerShellPanelTest, PointerAndKeysReachTheViewThroughTheCompositorAndTheLocalMonitors) {
@@ -206,6 +211,25 @@ TEST_F(LayerShellPanelTest, PointerAndKeysReachTheViewThroughTheCompositorAndThe
     input.moveTo(1200, 900);
     ASSERT_TRUE(until([&] { return !view->exits.empty(); }, 2000));
     EXPECT_EQ(view->exits.size(), 1u);
+}
+
+// Near the output's edges the panel stays centred on the point and hangs over the edge, as on X11.
+TEST_F(LayerShellPanelTest, StaysCentredOnThePointAtTheOutputsEdges) {
+    FakeInput input;
+    if (!input.available()) GTEST_SKIP() << "KWin offers no fake input to this program";
+    const QRect output = WaylandOutputs(*connection_).at({0, 0})->logical;
+    const QPointF centres[] = {{20, 20}, {output.right() - 20.0, output.bottom() - 20.0}, {20, output.bottom() - 20.0}};
+    for (const QPointF centre : centres) {
+        SCOPED_TRACE(testing::Message() << "centre " << centre.x() << "," << centre.y());
+        auto view = std::make_shared<RecordingView>();
+        auto panel = showPanel(centre, view);
+        input.moveTo(centre.x() - 6, centre.y() - 6);
+        ASSERT_TRUE(until([&] { return !view->moves.empty(); }, 2000));
+        EXPECT_NEAR(view->moves.back().x, 154, 1);
+        EXPECT_NEAR(view->moves.back().y, 166, 1);
+        panel->orderOut();
+        input.moveTo(output.center().x(), output.center().y());
+    }
 }
 
 TEST_F(LayerShellPanelTest, OrderedOutTheSurfaceIsGoneAndHearsNothing) {
