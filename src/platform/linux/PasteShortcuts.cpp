@@ -37,6 +37,12 @@ constexpr std::array terminals{
     // foot draws only on Wayland, where these names are its app ids.
     Terminal{"foot", controlShiftV},
     Terminal{"footclient", controlShiftV},
+    // The application ids of native Wayland windows where they differ from the X11 classes.
+    Terminal{"org.kde.konsole", controlShiftV},
+    Terminal{"org.kde.yakuake", controlShiftV},
+    Terminal{"org.gnome.Terminal", controlShiftV},
+    Terminal{"org.gnome.Console", controlShiftV},
+    Terminal{"com.gexperts.Tilix", controlShiftV},
     // st names its class after its terminfo entry; older versions used "St".
     Terminal{"st-256color", controlShiftV},
     Terminal{"St", controlShiftV},

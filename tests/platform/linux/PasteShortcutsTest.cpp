@@ -11,7 +11,7 @@ constexpr PasteShortcut controlV{KeyCode::V, KeyFlag::Command, false};
 constexpr PasteShortcut controlShiftV{KeyCode::V, KeyFlag::Command | KeyFlag::Shift, false};
 constexpr PasteShortcut shiftInsertFromPrimary{KeyCode::Insert, KeyFlag::Shift, true};
 
-// The classes as each program sets them in WM_CLASS.
+// The classes as each program sets them in WM_CLASS, and native Wayland windows' application ids.
 TEST(PasteShortcuts, EachTerminalGetsItsOwnPasteAndEverythingElseCtrlV) {
     struct Case {
         std::string windowClass;
@@ -29,6 +29,10 @@ TEST(PasteShortcuts, EachTerminalGetsItsOwnPasteAndEverythingElseCtrlV) {
         {"org.wezfurlong.wezterm", controlShiftV},
         {"foot", controlShiftV},
         {"st-256color", controlShiftV},
+        // native Wayland windows, by application id
+        {"org.kde.konsole", controlShiftV},
+        {"org.gnome.Terminal", controlShiftV},
+        {"org.gnome.Console", controlShiftV},
         {"XTerm", shiftInsertFromPrimary},
         {"UXTerm", shiftInsertFromPrimary},
         {"URxvt", shiftInsertFromPrimary},
