@@ -5,22 +5,25 @@
 // Usage: kwin_fake_input [COMMAND]...
 //
 // Runs each argument as one command, or with none, one command per line of standard input.
-// Once the global is bound it prints "ready"; after each command has reached the compositor it
-// prints "ok" (or "error: WHY"), so a caller can wait for it. Commands:
-//   move X Y        the pointer to (X, Y) in the compositor's global coordinates
-//   by DX DY        the pointer by (DX, DY)
-//   click [BUTTON]  press and release a pointer button (evdev code; default BTN_LEFT)
-//   key CODE...     press and release each key in turn (evdev codes: KEY_2 is 3, KEY_ESC 1)
+// After each command has reached the compositor it prints "ok" (or "error: WHY"), so a caller
+// can wait for it. Commands:
+//   move X Y          the pointer to (X, Y) in the compositor's global coordinates
+//   by DX DY          the pointer by (DX, DY)
+//   click [BUTTON]    press and release a pointer button (evdev code; default BTN_LEFT)
+//   key CODE...       press and release each key in turn (evdev codes: KEY_2 is 3, KEY_ESC 1)
 //   press CODE, release CODE
+//   flood N RATE X Y  N moves at RATE per second, down and up by one pixel from (X, Y)
 // Exits 3 when the compositor does not offer fake input to this program.
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "fake-input-client-protocol.h"
 
@@ -64,6 +67,12 @@ public:
                 org_kde_kwin_fake_input_pointer_motion_absolute(input_, wl_fixed_from_double(x),
                                                                 wl_fixed_from_double(y));
             }
+        } else if (command == "flood") {
+            long moves = 0, rate = 0;
+            double x = 0, y = 0;
+            if (!(words >> moves >> rate >> x >> y) || rate <= 0) return "usage: flood N RATE X Y";
+            if (version_ < 3) return "the compositor has no absolute pointer motion";
+            flood(moves, rate, x, y);
         } else if (command == "click") {
             std::uint32_t button = BTN_LEFT;
             words >> button;
@@ -88,6 +97,18 @@ public:
     }
 
 private:
+    // Sent at the rate asked, each move on its own, whatever the compositor makes of them.
+    void flood(long moves, long rate, double x, double y) {
+        using Clock = std::chrono::steady_clock;
+        const auto start = Clock::now();
+        for (long i = 0; i < moves; ++i) {
+            std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000 * i / rate));
+            org_kde_kwin_fake_input_pointer_motion_absolute(input_, wl_fixed_from_double(x),
+                                                            wl_fixed_from_double(y + i % 2));
+            wl_display_flush(display_);
+        }
+    }
+
     wl_display* display_;
     org_kde_kwin_fake_input* input_;
     std::uint32_t version_;
@@ -118,7 +139,6 @@ int main(int argc, char** argv) {
     // KWin ignores a device's input until it has asked; KWin 5.27 grants it without a prompt.
     org_kde_kwin_fake_input_authenticate(globals.fakeInput, "Tavi tests", "drives the pointer and keys of a test");
     wl_display_roundtrip(display);
-    std::cout << "ready" << std::endl;
 
     Driver driver(display, globals.fakeInput, globals.version);
     bool allDone = true;

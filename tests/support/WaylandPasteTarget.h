@@ -82,7 +82,7 @@ public:
         bool active = false;
         for (const QString& line : lines()) {
             if (line == "active") active = true;
-            if (line == "inactive") active = false;
+            if (line == "deactivated") active = false;
         }
         return active;
     }

@@ -5,7 +5,7 @@
 //
 // Appends to LOG, one line each, flushed at once:
 //   active                          whenever the window becomes the active one
-//   inactive                        whenever it stops being the active one
+//   deactivated                     whenever it stops being the active one
 //   paste TYPE BODY [TYPE BODY]...  for every Ctrl+V: each type the clipboard offers, in the
 //                                   order offered, with its body percent-encoded
 //   key SEQUENCE                    for any other key press, e.g. "key 2" or "key Esc"
@@ -75,7 +75,7 @@ protected:
 
     bool event(QEvent* event) override {
         if (event->type() == QEvent::WindowActivate) write("active");
-        if (event->type() == QEvent::WindowDeactivate) write("inactive");
+        if (event->type() == QEvent::WindowDeactivate) write("deactivated");
         return QWidget::event(event);
     }
 
