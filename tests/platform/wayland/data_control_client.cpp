@@ -6,7 +6,8 @@
 //   read TYPE    prints that type's body as received
 //   copy TEXT    takes the selection with TEXT as text, prints "copied" once the compositor has
 //                it, serves it until another client takes over, then exits
-//   hold TYPE    asks for that type's body, prints "holding", and never reads it (until killed)
+//   hold TYPE    asks for that type's body, prints "holding", and never reads it (until killed, or the
+//                compositor goes)
 //   close TYPE   asks for that type's body and closes the pipe at once, unread
 // Exits 3 when there is no selection or it lacks the type, 1 on any other failure.
 #include <fcntl.h>
@@ -127,7 +128,9 @@ int run(wl_display* display, State& state, zwlr_data_control_device_v1* device, 
     if (command == "hold") {
         std::printf("holding\n");
         std::fflush(stdout);
-        for (;;) pause();
+        while (wl_display_dispatch(display) >= 0) {
+        }
+        return 1;
     }
     if (command == "close") {
         close(pipeEnds[0]);
