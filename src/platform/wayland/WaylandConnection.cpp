@@ -36,8 +36,9 @@ WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
     writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
     writable_->setEnabled(false);
     QObject::connect(writable_.get(), &QSocketNotifier::activated, writable_.get(), [this] { flush(); });
-    // Requests made anywhere on the main thread go out before it sleeps, so no caller has to
-    // remember to flush; events another round trip has read are dispatched then too.
+    // Requests made on the main thread go out before it next sleeps at the latest; what must go
+    // at once (a keystroke, a cleared selection) its caller flushes. Events a round trip has
+    // read for others are dispatched then too.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, readable_.get(),
                          [this] { dispatchPendingAndFlush(); });

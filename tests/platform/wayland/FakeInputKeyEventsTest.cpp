@@ -15,6 +15,7 @@
 
 #include "fake-input-client-protocol.h"
 #include "platform/wayland/FakeInputKeyEvents.h"
+#include "platform/wayland/WaylandPasteboard.h"
 #include "tests/platform/wayland/WaylandTest.h"
 
 namespace tavi {
@@ -55,6 +56,19 @@ public:
             3000);
         return keys;
     }
+    // The types and bodies of the window's pastes, one map each.
+    std::vector<std::map<QString, QByteArray>> pastes() const {
+        std::vector<std::map<QString, QByteArray>> all;
+        for (const QString& line : lines()) {
+            if (!line.startsWith("paste")) continue;
+            auto& bodies = all.emplace_back();
+            for (const QString& entry : line.split(' ').mid(1)) {
+                const auto equals = entry.lastIndexOf('=');  // bodies are percent-encoded, types may hold one
+                bodies[entry.left(equals)] = QByteArray::fromPercentEncoding(entry.mid(equals + 1).toLatin1());
+            }
+        }
+        return all;
+    }
     ReceivedKeys received() const {
         ReceivedKeys keys;
         const QStringList all = lines();
@@ -65,7 +79,7 @@ public:
             if (parts[0] == "down") {
                 keys.presses.emplace_back(code, keys.held);
                 keys.held.insert(code);
-            } else {
+            } else if (parts[0] == "up") {
                 keys.held.erase(code);
             }
         }
@@ -191,6 +205,27 @@ TEST_F(FakeInputKeyEventsTest, DestroyingTheSourceReleasesTheKeysItHolds) {
     const ReceivedKeys keys = window_.awaitPresses(3);
     EXPECT_EQ(keys.presses.size(), 3u);
     EXPECT_TRUE(keys.held.empty()) << "a key was left down";
+}
+
+// The whole paste on Wayland: the agent's data control selection, which needs no focus of its
+// own, reaches the focused window through its ordinary clipboard on the typed Ctrl+V.
+TEST_F(FakeInputKeyEventsTest, TheFocusedWindowPastesTheDataControlClipboard) {
+    auto pasteboard = WaylandPasteboard::create(test::sessionConnection(), WaylandPasteboard::Selection::Clipboard);
+    ASSERT_TRUE(pasteboard);
+    const std::string path = "/tmp/\xE0\xB8\x84 1.txt";
+    const std::string url = "file:///tmp/%E0%B8%84%201.txt";
+    ASSERT_TRUE(pasteboard->writeObjects({{{{PasteboardType::FileURL, url}, {PasteboardType::PlainText, path}}}}));
+    auto source = keys_.createSource();
+    ASSERT_TRUE(source);
+
+    paste(*source, KeyCode::V, KeyFlag::Command);
+
+    ASSERT_TRUE(test::processEventsUntil([&] { return !window_.pastes().empty(); }, 5000)) << "no paste";
+    auto bodies = window_.pastes().front();
+    EXPECT_EQ(bodies["text/uri-list"].toStdString(), url + "\r\n");
+    EXPECT_EQ(bodies["x-special/gnome-copied-files"].toStdString(), "copy\n" + url);
+    EXPECT_EQ(bodies["text/plain;charset=utf-8"].toStdString(), path);
+    EXPECT_EQ(bodies["text/plain"].toStdString(), path);
 }
 
 TEST(FakeInputKeyEvents, NoSourceWhereTheCompositorOffersNoFakeInput) {

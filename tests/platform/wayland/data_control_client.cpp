@@ -6,7 +6,8 @@
 //   read TYPE    prints that type's body as received
 //   copy TEXT    takes the selection with TEXT as text, prints "copied" once the compositor has
 //                it, serves it until another client takes over, then exits
-//   hold TYPE    asks for that type's body, prints "holding", and never reads it (until killed)
+//   hold TYPE    asks for that type's body, prints "holding", and never reads it (until killed, or the
+//                compositor goes)
 //   close TYPE   asks for that type's body and closes the pipe at once, unread
 // Exits 3 when there is no selection or it lacks the type, 1 on any other failure.
 #include <fcntl.h>
@@ -24,6 +25,7 @@
 namespace {
 
 struct State {
+    wl_registry* registry = nullptr;
     wl_seat* seat = nullptr;
     zwlr_data_control_manager_v1* manager = nullptr;
     std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> types;
@@ -31,6 +33,15 @@ struct State {
     zwlr_data_control_offer_v1* primary = nullptr;
     std::string text;
     bool cancelled = false;
+
+    // Let go of everything, so a sanitizer build sees no leak.
+    void destroy(zwlr_data_control_device_v1* device) {
+        for (const auto& [offer, offered] : types) zwlr_data_control_offer_v1_destroy(offer);
+        if (device) zwlr_data_control_device_v1_destroy(device);
+        if (manager) zwlr_data_control_manager_v1_destroy(manager);
+        if (seat) wl_seat_destroy(seat);
+        wl_registry_destroy(registry);
+    }
 };
 
 void onGlobal(void* data, wl_registry* registry, uint32_t name, const char* interface, uint32_t) {
@@ -80,34 +91,20 @@ int copy(wl_display* display, State& state, zwlr_data_control_device_v1* device,
     } else {
         zwlr_data_control_device_v1_set_selection(device, source);
     }
-    if (wl_display_roundtrip(display) < 0) return 1;
-    std::printf("copied\n");
-    std::fflush(stdout);
-    while (!state.cancelled) {
-        if (wl_display_dispatch(display) < 0) return 1;
+    int status = 1;
+    if (wl_display_roundtrip(display) >= 0) {
+        std::printf("copied\n");
+        std::fflush(stdout);
+        while (!state.cancelled && wl_display_dispatch(display) >= 0) {
+        }
+        status = state.cancelled ? 0 : 1;
     }
-    return 0;
+    zwlr_data_control_source_v1_destroy(source);
+    return status;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int first = 1;
-    const bool primary = argc > 1 && std::strcmp(argv[1], "--primary") == 0;
-    if (primary) ++first;
-    if (argc <= first) return 2;
-    const std::string command = argv[first];
-    const char* argument = argc > first + 1 ? argv[first + 1] : "";
-
-    wl_display* display = wl_display_connect(nullptr);
-    if (!display) return 1;
-    State state;
-    wl_registry_add_listener(wl_display_get_registry(display), &registryListener, &state);
-    if (wl_display_roundtrip(display) < 0 || !state.seat || !state.manager) return 1;
-    auto* device = zwlr_data_control_manager_v1_get_data_device(state.manager, state.seat);
-    zwlr_data_control_device_v1_add_listener(device, &deviceListener, &state);
-    if (wl_display_roundtrip(display) < 0) return 1;
-
+int run(wl_display* display, State& state, zwlr_data_control_device_v1* device, bool primary,
+        const std::string& command, const char* argument) {
     if (command == "copy") {
         state.text = argument;
         return copy(display, state, device, primary);
@@ -131,7 +128,9 @@ int main(int argc, char** argv) {
     if (command == "hold") {
         std::printf("holding\n");
         std::fflush(stdout);
-        for (;;) pause();
+        while (wl_display_dispatch(display) >= 0) {
+        }
+        return 1;
     }
     if (command == "close") {
         close(pipeEnds[0]);
@@ -140,5 +139,32 @@ int main(int argc, char** argv) {
     char buffer[4096];
     ssize_t n;
     while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);
+    close(pipeEnds[0]);
     return n < 0 ? 1 : 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int first = 1;
+    const bool primary = argc > 1 && std::strcmp(argv[1], "--primary") == 0;
+    if (primary) ++first;
+    if (argc <= first) return 2;
+
+    wl_display* display = wl_display_connect(nullptr);
+    if (!display) return 1;
+    State state;
+    state.registry = wl_display_get_registry(display);
+    wl_registry_add_listener(state.registry, &registryListener, &state);
+    zwlr_data_control_device_v1* device = nullptr;
+    int status = 1;
+    if (wl_display_roundtrip(display) >= 0 && state.seat && state.manager) {
+        device = zwlr_data_control_manager_v1_get_data_device(state.manager, state.seat);
+        zwlr_data_control_device_v1_add_listener(device, &deviceListener, &state);
+        if (wl_display_roundtrip(display) >= 0)
+            status = run(display, state, device, primary, argv[first], argc > first + 1 ? argv[first + 1] : "");
+    }
+    state.destroy(device);
+    wl_display_disconnect(display);
+    return status;
 }

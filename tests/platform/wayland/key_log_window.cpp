@@ -4,10 +4,14 @@
 // Usage: key_log_window LOG
 //
 // Appends to LOG, one line each, flushed at once: "active" when the window gets the keyboard,
-// then "down CODE" and "up CODE" for each key, CODE being the Linux key code (KEY_V is 47).
+// then "down CODE" and "up CODE" for each key, CODE being the Linux key code (KEY_V is 47), and
+// on Ctrl+V "paste TYPE=BODY..." for every type the clipboard offers, each body
+// percent-encoded.
+#include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QMimeData>
 #include <QRasterWindow>
 #include <QTextStream>
 
@@ -24,13 +28,24 @@ public:
     }
 
 protected:
-    void keyPressEvent(QKeyEvent* event) override { write("down", event); }
+    void keyPressEvent(QKeyEvent* event) override {
+        write("down", event);
+        if (event->key() == Qt::Key_V && event->modifiers() == Qt::ControlModifier) writePaste();
+    }
     void keyReleaseEvent(QKeyEvent* event) override { write("up", event); }
     void focusInEvent(QFocusEvent*) override { write("active"); }
 
 private:
     void write(const char* what, const QKeyEvent* event) {
         if (!event->isAutoRepeat()) write(QString("%1 %2").arg(what).arg(event->nativeScanCode() - xkbOffset));
+    }
+    void writePaste() {
+        QString line = "paste";
+        if (const QMimeData* offered = QGuiApplication::clipboard()->mimeData()) {
+            for (const QString& type : offered->formats())
+                line += " " + type + "=" + QString::fromLatin1(offered->data(type).toPercentEncoding());
+        }
+        write(line);
     }
     void write(const QString& line) {
         QTextStream(&log_) << line << '\n';
