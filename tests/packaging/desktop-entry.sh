@@ -26,6 +26,7 @@ Exec $executable
 TryExec $executable
 Icon tavi
 NoDisplay false
+X-KDE-Wayland-Interfaces org_kde_kwin_fake_input
 EOT
   [[ ";$(entry_value "$file" Categories)" == *";Utility;"* ]] || fail "$file: Categories lacks Utility"
   [ -n "$(entry_value "$file" Comment)" ] || fail "$file: no Comment"

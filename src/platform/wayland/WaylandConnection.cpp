@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace tavi {
 
@@ -35,8 +36,9 @@ WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
     writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
     writable_->setEnabled(false);
     QObject::connect(writable_.get(), &QSocketNotifier::activated, writable_.get(), [this] { flush(); });
-    // Requests made anywhere on the main thread go out before it sleeps, so no caller has to
-    // remember to flush; events another round trip has read are dispatched then too.
+    // Requests made on the main thread go out before it next sleeps at the latest; what must go
+    // at once (a keystroke, a cleared selection) its caller flushes. Events a round trip has
+    // read for others are dispatched then too.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, readable_.get(),
                          [this] { dispatchPendingAndFlush(); });
@@ -123,16 +125,17 @@ void WaylandConnection::lose(const char* what) {
     readable_->setEnabled(false);
     writable_->setEnabled(false);
     const int error = wl_display_get_error(display_);
+    std::string message = "tavi: lost the Wayland compositor (";
     if (error == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;
         const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
-        std::fprintf(stderr, "tavi: the Wayland compositor ended the connection: protocol error %u on %s@%u\n", code,
-                     interface ? interface->name : "?", id);
+        message += "protocol error " + std::to_string(code) + " on " + (interface ? interface->name : "?") + "@" +
+                   std::to_string(id);
     } else {
-        std::fprintf(stderr, "tavi: lost the Wayland compositor (%s: %s)\n", what,
-                     std::strerror(error ? error : errno));
+        message += std::string(what) + ": " + std::strerror(error ? error : errno);
     }
+    std::fputs((message + ")\n").c_str(), stderr);
     QCoreApplication::exit(1);
 }
 
