@@ -203,7 +203,9 @@ void LayerShellPanel::draw() {
     needsDisplay_ = false;
     const int scale = placement_.bufferScale;
     if (!renderer_ || renderer_->devicePixelRatio() != scale) renderer_.emplace(scale);
-    buffer->copyFrom(renderer_->render(*view_));
+    // Drawn straight into the shared memory: a copy from an image of its own cost as much again.
+    buffer->image().setDevicePixelRatio(scale);
+    renderer_->render(*view_, buffer->image());
     wl_surface_attach(surface_, buffer->handOver(), 0, 0);
     constexpr std::int32_t whole = std::numeric_limits<std::int32_t>::max();
     if (wl_surface_get_version(surface_) >= WL_SURFACE_DAMAGE_BUFFER_SINCE_VERSION)

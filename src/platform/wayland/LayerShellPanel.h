@@ -59,6 +59,8 @@ public:
     void setNeedsDisplay() override;
 
     bool isShown() const { return surface_ != nullptr; }
+    // Whether a frame is with the compositor: the next is drawn when it says it has shown it.
+    bool awaitsFrame() const { return frameCallback_ != nullptr; }
     // The pixels of the last frame handed to the compositor; null before the first.
     const QImage* lastFrame() const;
 

@@ -96,11 +96,12 @@ const wl_pointer_listener WaylandSeatListeners::pointer = {
 // A seat of its own, not the connection's shared one: a proxy has one listener, and this one
 // listens for the seat's capabilities.
 WaylandSeatInput::WaylandSeatInput(WaylandConnection& connection, wl_compositor* compositor, wl_shm* shm)
-    : compositor_(compositor),
-      shm_(shm),
-      seat_(connection.bind<wl_seat>(wl_seat_interface, WaylandConnection::seatVersion)),
+    : seat_(connection.bind<wl_seat>(wl_seat_interface, WaylandConnection::seatVersion)),
       xkb_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
     if (seat_) wl_seat_add_listener(seat_, &WaylandSeatListeners::seat, this);
+    // Loading a theme takes some 15 ms: at start rather than while a dial opens.
+    cursorTheme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), cursorSize(), shm);
+    if (cursorTheme_) cursorSurface_ = wl_compositor_create_surface(compositor);
 }
 
 WaylandSeatInput::~WaylandSeatInput() {
@@ -185,10 +186,6 @@ void WaylandSeatInput::pointerEntered(std::uint32_t serial, wl_surface* surface,
 
 // Without a cursor of its own a surface shows none at all.
 void WaylandSeatInput::showArrow(std::uint32_t serial) {
-    if (!cursorTheme_) {
-        cursorTheme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), cursorSize(), shm_);
-        if (cursorTheme_) cursorSurface_ = wl_compositor_create_surface(compositor_);
-    }
     wl_cursor* arrow = nullptr;
     if (cursorTheme_) arrow = wl_cursor_theme_get_cursor(cursorTheme_, "default");
     if (cursorTheme_ && !arrow) arrow = wl_cursor_theme_get_cursor(cursorTheme_, "left_ptr");

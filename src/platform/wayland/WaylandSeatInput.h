@@ -63,8 +63,6 @@ private:
 
     friend struct WaylandSeatListeners;
 
-    wl_compositor* compositor_;
-    wl_shm* shm_;
     wl_seat* seat_;
     wl_keyboard* keyboard_ = nullptr;
     wl_pointer* pointer_ = nullptr;
@@ -75,7 +73,6 @@ private:
     wl_surface* keyboardFocus_ = nullptr;
     wl_surface* pointerFocus_ = nullptr;
 
-    // Loaded when the pointer first enters one of the agent's surfaces.
     wl_cursor_theme* cursorTheme_ = nullptr;
     wl_surface* cursorSurface_ = nullptr;
 };

@@ -5,9 +5,6 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
-#include <algorithm>
-#include <cstring>
-
 #include "platform/linux/FileDescriptor.h"
 
 namespace tavi {
@@ -43,10 +40,6 @@ WaylandShmBuffer::WaylandShmBuffer(wl_buffer* buffer, void* pixels, std::size_t 
 WaylandShmBuffer::~WaylandShmBuffer() {
     wl_buffer_destroy(buffer_);
     munmap(pixels_, bytes_);
-}
-
-void WaylandShmBuffer::copyFrom(const QImage& picture) {
-    std::memcpy(pixels_, picture.constBits(), std::min(bytes_, std::size_t(picture.sizeInBytes())));
 }
 
 wl_buffer* WaylandShmBuffer::handOver() {

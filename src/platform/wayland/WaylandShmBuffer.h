@@ -22,10 +22,10 @@ public:
 
     QSize size() const { return image_.size(); }
     bool isBusy() const { return busy_; }
-    // Copies a picture of the same size and format in; only while not busy.
-    void copyFrom(const QImage& picture);
     // The buffer for wl_surface.attach; from now on busy until the compositor releases it.
     wl_buffer* handOver();
+    // The pixels, to draw on only while the buffer is not busy.
+    QImage& image() { return image_; }
     const QImage& image() const { return image_; }
     // Called when the compositor gives the buffer back.
     std::function<void()> onReleased;
