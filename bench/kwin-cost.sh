@@ -8,6 +8,11 @@
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 source=$(cd "$(dirname "$0")/.." && pwd)
+program=$build/bench/kwin/kwin_pointer
+if [ ! -x "$program" ]; then
+  echo "kwin-cost: left out, $program is not built (it needs kwin_wayland and the tests)"
+  exit 0
+fi
 if [ -z "${TAVI_KWIN_PID:-}" ]; then
   exec "$source/tests/platform/kwin/kwin-session" "$build/tests/kwin_fake_input" "$0" "$build"
 fi
@@ -15,7 +20,6 @@ moves=${MOVES:-10000}
 rate=${RATE:-1000}
 rounds=${ROUNDS:-5}
 kwin=$TAVI_KWIN_PID
-program=$build/bench/kwin/kwin_pointer
 
 source "$(dirname "$0")/scratch.bash"
 
