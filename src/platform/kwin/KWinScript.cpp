@@ -115,8 +115,12 @@ bool KWinScript::load() {
 bool KWinScript::hasReported(int timeoutMs) {
     if (reported_ || !loaded_) return reported_;
     QEventLoop wait;
+    // A timer of its own, stopped on the way out: a single shot would still wake the agent later.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &wait, &QEventLoop::quit);
     connect(this, &KWinScript::reported, &wait, &QEventLoop::quit);
-    QTimer::singleShot(timeoutMs, &wait, &QEventLoop::quit);
+    timeout.start(timeoutMs);
     wait.exec(QEventLoop::ExcludeUserInputEvents);
     return reported_;
 }

@@ -1,4 +1,4 @@
-// The KWin script in a real headless kwin_wayland (tests/platform/kwin/kwin-session): loaded from
+// The KWin script in a real headless kwin_wayland (tests/kde/kwin-session): loaded from
 // its private file, the pointer moved through KWin's fake input, native Wayland windows in front.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -125,7 +125,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(QDBusConnection::sessionBus().isConnected());
         ASSERT_TRUE(callScripting("isScriptLoaded", {QString("none")}).type() == QDBusMessage::ReplyMessage)
-            << "no KWin on the session bus: run under tests/platform/kwin/kwin-session";
+            << "no KWin on the session bus: run under tests/kde/kwin-session";
         ASSERT_TRUE(input.start());
     }
 
