@@ -2,12 +2,18 @@
 // (tests/kde/kwin-session), the agent binary with its own Wayland connection and its desktop
 // entry installed as a package installs it, a native Wayland window as the paste target, and the
 // pointer and keys through KWin's fake input (kwin_fake_input).
+#include <fcntl.h>
 #include <linux/input-event-codes.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -17,6 +23,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/Agent.h"
@@ -71,6 +78,49 @@ struct Placement {
 };
 
 constexpr unsigned anchorTop = 1, anchorLeft = 4;
+
+// The screen's pixels in `area`, through KWin's screenshot interface, which KWin serves only to a
+// program whose desktop entry lists it (this test program's, see CMakeLists.txt). KWin writes
+// the raw image into a pipe and says its layout in the reply.
+std::optional<QImage> screenshot(QRect area) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    QByteArray pixels;
+    std::thread reader([&pixels, in = ends[0]] {
+        char chunk[65536];
+        for (ssize_t n; (n = read(in, chunk, sizeof chunk)) > 0;) pixels.append(chunk, n);
+        close(in);
+    });
+    auto call = QDBusMessage::createMethodCall("org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2",
+                                               "org.kde.KWin.ScreenShot2", "CaptureArea");
+    call << area.x() << area.y() << uint(area.width()) << uint(area.height()) << QVariantMap{}
+         << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
+    close(ends[1]);  // the message holds its own copy
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    call = QDBusMessage();
+    reader.join();
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        std::cout << "no screenshot: " << reply.errorMessage().toStdString() << "\n";
+        return std::nullopt;
+    }
+    const QVariantMap layout = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    const int width = layout.value("width").toInt(), height = layout.value("height").toInt();
+    const qsizetype stride = layout.value("stride").toInt();
+    if (layout.value("type").toString() != "raw" || pixels.size() < stride * height) return std::nullopt;
+    return QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride,
+                  QImage::Format(layout.value("format").toInt()))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The share of the pixels in `part` (in both images' coordinates) that differ between them.
+double changedShare(const QImage& before, const QImage& after, QRect part) {
+    part &= before.rect() & after.rect();
+    if (part.isEmpty()) return 0;
+    qsizetype changed = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+    return double(changed) / double(part.width() * part.height());
+}
 
 class KdeRoad : public ::testing::Test {
 protected:
@@ -174,6 +224,10 @@ void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, con
 TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
     const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});
     ASSERT_TRUE(agent.start(*display));
+    // The screen around the pointer, where the dial will open.
+    const QRect around(FakeInput::centre - QPoint(250, 250), QSize(500, 500));
+    const auto before = screenshot(around);
+    ASSERT_TRUE(before) << "KWin gave no screenshot";
     const auto passed = shake();
     const auto dial = waitForDial();
     ASSERT_TRUE(dial) << "no dial after a shake over the native window";
@@ -185,6 +239,19 @@ TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOl
         << "centre " << dial->centre().x() << "," << dial->centre().y();
     // The dial took the keyboard from the target.
     ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000)) << target.state().toStdString();
+    // On screen where it was committed: its face covers the middle of its square, and nothing
+    // changed around the square.
+    processEventsFor(400);  // the opening animation
+    const auto after = screenshot(around);
+    ASSERT_TRUE(after);
+    const QRect square = QRect(dial->left, dial->top, dial->width, dial->height).translated(-around.topLeft());
+    const QRect middle(square.center() - QPoint(80, 80), QSize(160, 160));
+    EXPECT_GT(changedShare(*before, *after, middle), 0.9);
+    for (const QRect& outside :
+         {QRect(0, 0, around.width(), square.top() - 2), QRect(0, square.bottom() + 3, around.width(), around.height()),
+          QRect(0, 0, square.left() - 2, around.height()),
+          QRect(square.right() + 3, 0, around.width(), around.height())})
+        EXPECT_LT(changedShare(*before, *after, outside), 0.01) << "changed beside the dial's square";
 
     ASSERT_TRUE(input.key(KEY_2));
     ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= 2; }, 10000)) << target.state().toStdString();
