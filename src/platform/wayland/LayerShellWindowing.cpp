@@ -35,7 +35,7 @@ LayerShellWindowing::LayerShellWindowing(wl_compositor* compositor, wl_shm* shm,
       shm_(shm),
       layerShell_(layerShell),
       outputs_(std::make_unique<WaylandOutputs>(connection)),
-      input_(std::make_unique<WaylandSeatInput>(connection, compositor, shm)) {}
+      input_(std::make_unique<WaylandSeatInput>(connection, compositor, shm, outputs_->highestScale())) {}
 
 LayerShellWindowing::~LayerShellWindowing() {
     input_.reset();

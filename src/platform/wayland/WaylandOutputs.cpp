@@ -129,4 +129,10 @@ const WaylandOutputs::Output* WaylandOutputs::at(QPointF point) const {
     return nearest;
 }
 
+int WaylandOutputs::highestScale() const {
+    int highest = 1;
+    for (const auto& output : outputs_) highest = std::max(highest, output->scale);
+    return highest;
+}
+
 }  // namespace tavi

@@ -44,6 +44,8 @@ public:
 
     // The output under a point of the logical space; else the nearest; null without outputs.
     const Output* at(QPointF point) const;
+    // The highest scale of the outputs there are (1 without any).
+    int highestScale() const;
 
 private:
     void add(std::uint32_t name, std::uint32_t version);

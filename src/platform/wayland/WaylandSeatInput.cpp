@@ -95,13 +95,17 @@ const wl_pointer_listener WaylandSeatListeners::pointer = {
 
 // A seat of its own, not the connection's shared one: a proxy has one listener, and this one
 // listens for the seat's capabilities.
-WaylandSeatInput::WaylandSeatInput(WaylandConnection& connection, wl_compositor* compositor, wl_shm* shm)
+WaylandSeatInput::WaylandSeatInput(WaylandConnection& connection, wl_compositor* compositor, wl_shm* shm,
+                                   int cursorScale)
     : seat_(connection.bind<wl_seat>(wl_seat_interface, WaylandConnection::seatVersion)),
-      xkb_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)) {
+      xkb_(xkb_context_new(XKB_CONTEXT_NO_FLAGS)),
+      cursorScale_(std::max(cursorScale, 1)) {
     if (seat_) wl_seat_add_listener(seat_, &WaylandSeatListeners::seat, this);
     // Loading a theme takes some 15 ms: at start rather than while a dial opens.
-    cursorTheme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), cursorSize(), shm);
-    if (cursorTheme_) cursorSurface_ = wl_compositor_create_surface(compositor);
+    cursorTheme_ = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), cursorSize() * cursorScale_, shm);
+    if (!cursorTheme_) return;
+    cursorSurface_ = wl_compositor_create_surface(compositor);
+    wl_surface_set_buffer_scale(cursorSurface_, cursorScale_);
 }
 
 WaylandSeatInput::~WaylandSeatInput() {
@@ -194,7 +198,8 @@ void WaylandSeatInput::showArrow(std::uint32_t serial) {
     wl_surface_attach(cursorSurface_, wl_cursor_image_get_buffer(image), 0, 0);
     wl_surface_damage(cursorSurface_, 0, 0, int(image->width), int(image->height));
     wl_surface_commit(cursorSurface_);
-    wl_pointer_set_cursor(pointer_, serial, cursorSurface_, int(image->hotspot_x), int(image->hotspot_y));
+    wl_pointer_set_cursor(pointer_, serial, cursorSurface_, int(image->hotspot_x) / cursorScale_,
+                          int(image->hotspot_y) / cursorScale_);
 }
 
 }  // namespace tavi

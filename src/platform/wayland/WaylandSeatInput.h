@@ -38,7 +38,8 @@ public:
 // cursor theme's arrow over the agent's surfaces.
 class WaylandSeatInput {
 public:
-    WaylandSeatInput(WaylandConnection& connection, wl_compositor* compositor, wl_shm* shm);
+    // The arrow is drawn at `cursorScale`, the highest scale of the outputs.
+    WaylandSeatInput(WaylandConnection& connection, wl_compositor* compositor, wl_shm* shm, int cursorScale);
     ~WaylandSeatInput();
     WaylandSeatInput(const WaylandSeatInput&) = delete;
     WaylandSeatInput& operator=(const WaylandSeatInput&) = delete;
@@ -74,6 +75,7 @@ private:
     wl_surface* pointerFocus_ = nullptr;
 
     wl_cursor_theme* cursorTheme_ = nullptr;
+    int cursorScale_;
     wl_surface* cursorSurface_ = nullptr;
 };
 

@@ -2,7 +2,6 @@
 
 #include <QChar>
 #include <QString>
-#include <array>
 #include <utility>
 
 namespace tavi {
@@ -11,7 +10,7 @@ namespace {
 // Wayland's key codes are evdev's; the keymap's are X's, eight above.
 constexpr std::uint32_t xkbKeycodeOffset = 8;
 
-constexpr std::array<std::pair<xkb_keysym_t, int>, 24> specialKeys = {{
+constexpr std::pair<xkb_keysym_t, int> specialKeys[] = {
     {XKB_KEY_Escape, Qt::Key_Escape},
     {XKB_KEY_Tab, Qt::Key_Tab},
     {XKB_KEY_ISO_Left_Tab, Qt::Key_Backtab},
@@ -19,15 +18,26 @@ constexpr std::array<std::pair<xkb_keysym_t, int>, 24> specialKeys = {{
     {XKB_KEY_Return, Qt::Key_Return},
     {XKB_KEY_KP_Enter, Qt::Key_Enter},
     {XKB_KEY_Insert, Qt::Key_Insert},
+    {XKB_KEY_KP_Insert, Qt::Key_Insert},
     {XKB_KEY_Delete, Qt::Key_Delete},
+    {XKB_KEY_KP_Delete, Qt::Key_Delete},
     {XKB_KEY_Home, Qt::Key_Home},
+    {XKB_KEY_KP_Home, Qt::Key_Home},
     {XKB_KEY_End, Qt::Key_End},
+    {XKB_KEY_KP_End, Qt::Key_End},
     {XKB_KEY_Left, Qt::Key_Left},
+    {XKB_KEY_KP_Left, Qt::Key_Left},
     {XKB_KEY_Up, Qt::Key_Up},
+    {XKB_KEY_KP_Up, Qt::Key_Up},
     {XKB_KEY_Right, Qt::Key_Right},
+    {XKB_KEY_KP_Right, Qt::Key_Right},
     {XKB_KEY_Down, Qt::Key_Down},
+    {XKB_KEY_KP_Down, Qt::Key_Down},
     {XKB_KEY_Page_Up, Qt::Key_PageUp},
+    {XKB_KEY_KP_Page_Up, Qt::Key_PageUp},
     {XKB_KEY_Page_Down, Qt::Key_PageDown},
+    {XKB_KEY_KP_Page_Down, Qt::Key_PageDown},
+    {XKB_KEY_KP_Begin, Qt::Key_Clear},
     {XKB_KEY_Shift_L, Qt::Key_Shift},
     {XKB_KEY_Shift_R, Qt::Key_Shift},
     {XKB_KEY_Control_L, Qt::Key_Control},
@@ -36,7 +46,7 @@ constexpr std::array<std::pair<xkb_keysym_t, int>, 24> specialKeys = {{
     {XKB_KEY_Alt_R, Qt::Key_Alt},
     {XKB_KEY_Super_L, Qt::Key_Meta},
     {XKB_KEY_Super_R, Qt::Key_Meta},
-}};
+};
 
 Qt::KeyboardModifiers modifiersOf(xkb_state* state) {
     Qt::KeyboardModifiers modifiers;
@@ -54,13 +64,15 @@ bool isKeypad(xkb_keysym_t keysym) { return keysym >= XKB_KEY_KP_Space && keysym
 
 }  // namespace
 
+// A key that types a character is that character's upper case, the keypad's digits and operators
+// included (they carry the keypad modifier besides).
 int qtKeyFor(xkb_keysym_t keysym) {
-    // The keypad's digits and operators are Qt's ordinary keys with the keypad modifier.
-    if (keysym >= XKB_KEY_KP_0 && keysym <= XKB_KEY_KP_9) return Qt::Key_0 + int(keysym - XKB_KEY_KP_0);
-    if (keysym >= 0x20 && keysym <= 0xff) return QChar(char16_t(keysym)).toUpper().unicode();
     for (const auto& [sym, key] : specialKeys)
         if (sym == keysym) return key;
-    return Qt::Key_unknown;
+    const char32_t character = xkb_keysym_to_utf32(keysym);
+    if (character < 0x20 || character == 0x7f) return Qt::Key_unknown;
+    const QString text = QString::fromUcs4(&character, 1).toUpper();
+    return text.size() == 1 ? text.front().unicode() : int(character);
 }
 
 std::unique_ptr<QKeyEvent> qtKeyPress(xkb_state* state, std::uint32_t evdevCode) {

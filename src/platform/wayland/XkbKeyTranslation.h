@@ -11,8 +11,8 @@ namespace tavi {
 // QKeyEvent Qt's xcb platform makes of the same press: Qt's key, its modifiers and its text.
 std::unique_ptr<QKeyEvent> qtKeyPress(xkb_state* state, std::uint32_t evdevCode);
 
-// Qt's key for a keysym: the upper-case character for Latin-1, Qt's own codes for the keys a
-// dial or a menu meets; Qt::Key_unknown otherwise.
+// Qt's key for a keysym: Qt's own codes for the keys a dial or a menu meets, else the upper case
+// of the character the key types; Qt::Key_unknown for the rest.
 int qtKeyFor(xkb_keysym_t keysym);
 
 }  // namespace tavi

@@ -1,6 +1,7 @@
 # The layer-shell panel in the session's KWin. KWin offers fake input only to an executable whose
 # desktop entry asks for it: the entry names this test program.
-add_executable(tests_platform_wayland_layer_shell ${CMAKE_CURRENT_LIST_DIR}/LayerShellPanelTest.cpp)
+add_executable(tests_platform_wayland_layer_shell ${CMAKE_CURRENT_LIST_DIR}/LayerShellPanelTest.cpp
+                                                 ${CMAKE_CURRENT_LIST_DIR}/XkbKeyTranslationTest.cpp)
 target_include_directories(tests_platform_wayland_layer_shell PRIVATE ${PROJECT_SOURCE_DIR}/tests)
 target_link_libraries(tests_platform_wayland_layer_shell PRIVATE tavi_wayland GTest::gtest GTest::gtest_main)
 set(layer_shell_entry ${CMAKE_CURRENT_BINARY_DIR}/tavi-layer-shell-tests.desktop)
