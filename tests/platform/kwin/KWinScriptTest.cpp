@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -135,10 +136,13 @@ protected:
                                               [this](const Event& event) { moves.push_back(event.location); }));
     }
 
+    // The output in logical pixels, as KWin and Qt on Wayland both count them.
+    static QSize output() { return QGuiApplication::primaryScreen()->geometry().size(); }
+
     // Moves the pointer and waits for the monitor to see it there (KWin's y is down, the core's up
-    // from the bottom of the 1080 pixels high output).
+    // from the output's bottom edge).
     bool moveAndSee(int x, int y) {
-        const Point expected{double(x), double(1080 - y)};
+        const Point expected{double(x), double(output().height() - y)};
         return input.moveTo(x, y) && processEventsUntil([&] { return !moves.empty() && moves.back() == expected; });
     }
 
@@ -179,19 +183,25 @@ TEST_F(KWinRoad, LoadsFromAPrivateFileReportsAndUnloadsAtExit) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// Also run on an output of scale 2 (ctest's kwin_script_scale2), 3840 x 2160 pixels: KWin reports
+// logical pixels, which are Qt's, so no pixel ratio may come into the conversion.
 TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
+    const double scale =
+        qEnvironmentVariableIsSet("TAVI_KWIN_SCALE") ? qEnvironmentVariable("TAVI_KWIN_SCALE").toDouble() : 1;
+    ASSERT_EQ(output(), QSize(1920, 1080));
+    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
     auto script = std::make_shared<KWinScript>();
     KWinEventMonitors monitors(script);
     watchPointer(monitors);
     ASSERT_TRUE(script->hasReported(3000));
-    // KWin's logical pixels on a 1920 x 1080 output, y down; the core's y goes up from the bottom.
+    const int width = output().width(), height = output().height();
     struct Case {
         int x, y;
     };
-    for (const Case& c : {Case{100, 200}, Case{1919, 0}, Case{0, 1079}, Case{960, 540}}) {
+    for (const Case& c : {Case{100, 200}, Case{width - 1, 0}, Case{0, height - 1}, Case{width / 2, height / 2}}) {
         ASSERT_TRUE(moveAndSee(c.x, c.y)) << c.x << "," << c.y << " " << input.errors().toStdString();
         EXPECT_EQ(monitors.mouseLocation().x, c.x);
-        EXPECT_EQ(monitors.mouseLocation().y, 1080 - c.y);
+        EXPECT_EQ(monitors.mouseLocation().y, height - c.y);
         EXPECT_EQ(kwinMenuPointer(script)(), QPoint(c.x, c.y));
     }
     // A still pointer reports nothing.
