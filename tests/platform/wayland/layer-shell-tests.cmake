@@ -12,7 +12,10 @@ Exec=$<TARGET_FILE:tests_platform_wayland_layer_shell>
 NoDisplay=true
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 ")
-add_test(NAME kde_layer_shell_panel
-         COMMAND ${PROJECT_SOURCE_DIR}/tests/kde/kwin-session --entry ${layer_shell_entry}
-                 $<TARGET_FILE:tests_platform_wayland_layer_shell>)
-set_tests_properties(kde_layer_shell_panel PROPERTIES LABELS kde TIMEOUT 180)
+# At scale 1 and at 2, where the panel draws at twice the pixels.
+foreach(scale 1 2)
+  add_test(NAME kde_layer_shell_panel_scale${scale}
+           COMMAND ${PROJECT_SOURCE_DIR}/tests/kde/kwin-session --entry ${layer_shell_entry} --scale ${scale}
+                   $<TARGET_FILE:tests_platform_wayland_layer_shell>)
+  set_tests_properties(kde_layer_shell_panel_scale${scale} PROPERTIES LABELS kde TIMEOUT 180)
+endforeach()
