@@ -193,7 +193,6 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
         .eventMonitors = std::make_unique<KWinEventMonitors>(script),
         .accessibility = std::make_unique<KWinAccessibility>(script, inputReady),
         .menuPointer = kwinMenuPointer(script),
-        .windowSystem = std::make_unique<X11WindowSystem>(),
         .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
         .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
         .windowing = std::move(windowing)};

@@ -56,7 +56,9 @@ private:
         QtTrayLookFactory embeddingTray = nullptr;
         // Where the tray menu opens, when Qt's own idea of the pointer is not to be trusted.
         std::function<QPoint()> menuPointer = nullptr;
-        std::unique_ptr<QtWindowSystem> windowSystem;
+        // What Qt's override-redirect panels need of the window system; empty where the panels are
+        // the session's own.
+        std::unique_ptr<QtWindowSystem> windowSystem = nullptr;
         std::unique_ptr<Pasteboard> pasteboard = nullptr;
         std::unique_ptr<Pasteboard> primarySelection = nullptr;
         std::unique_ptr<Windowing> windowing = nullptr;
