@@ -31,6 +31,7 @@ class RecordingView : public View {
 public:
     RecordingView() : View({0, 0, 320, 320}) {}
     void draw(Canvas& canvas) override {
+        ++draws;
         canvas.fill(Path::roundedRect({16, 16, 288, 288}, 30, 30), {0.2, 0.5, 0.9, 0.8});
     }
     void mouseMoved(const Event& e) override { moves.push_back(e.location); }
@@ -41,6 +42,7 @@ public:
 
     std::vector<Point> moves, exits, downs;
     std::vector<std::string> keys;
+    int draws = 0;
 };
 
 // KWin's fake input on a connection of its own: the pointer in the compositor's coordinates,
@@ -211,6 +213,26 @@ TEST_F(LayerShellPanelTest, PointerAndKeysReachTheViewThroughTheCompositorAndThe
     input.moveTo(1200, 900);
     ASSERT_TRUE(until([&] { return !view->exits.empty(); }, 2000));
     EXPECT_EQ(view->exits.size(), 1u);
+}
+
+// The animation asks for a redraw 60 times a second; the panel draws at most once per frame the
+// compositor shows, the latest state, and requests in one turn make one frame.
+TEST_F(LayerShellPanelTest, DrawsOneFramePerFrameCallback) {
+    auto view = std::make_shared<RecordingView>();
+    auto panel = showPanel({700, 450}, view);
+    ASSERT_TRUE(until([&] { return !panel->awaitsFrame(); }, 2000));
+
+    const int before = view->draws;
+    for (int i = 0; i < 5; ++i) panel->setNeedsDisplay();
+    ASSERT_TRUE(until([&] { return view->draws > before; }, 2000));
+    EXPECT_EQ(view->draws, before + 1);
+    // Asked again while that frame is with the compositor: drawn once, when it has shown it.
+    EXPECT_TRUE(panel->awaitsFrame());
+    panel->setNeedsDisplay();
+    panel->setNeedsDisplay();
+    ASSERT_TRUE(until([&] { return view->draws == before + 2; }, 2000));
+    waitFor(100);
+    EXPECT_EQ(view->draws, before + 2) << "nothing more was asked for";
 }
 
 // Near the output's edges the panel stays centred on the point and hangs over the edge, as on X11.
