@@ -6,9 +6,9 @@
 
 #include <QMetaObject>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <string>
 
 #include "platform/linux/FileDescriptor.h"
 #include "platform/qt/QtScreenCoordinates.h"
@@ -31,11 +31,12 @@ void reportPlacementForTests(const LayerShellPanel::Placement& p) {
     if (!path || !*path) return;
     const FileDescriptor file(open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!file.isOpen()) return;
-    char line[160];
-    const int length = std::snprintf(line, sizeof line, "size=%dx%d anchors=%u margins=%d,%d,%d,%d scale=%d\n",
-                                     p.size.width(), p.size.height(), p.anchors, p.marginTop, p.marginRight,
-                                     p.marginBottom, p.marginLeft, p.bufferScale);
-    if (length > 0) (void)!write(file.get(), line, std::size_t(length));
+    using std::to_string;
+    const std::string line = "size=" + to_string(p.size.width()) + "x" + to_string(p.size.height()) +
+                             " anchors=" + to_string(p.anchors) + " margins=" + to_string(p.marginTop) + "," +
+                             to_string(p.marginRight) + "," + to_string(p.marginBottom) + "," +
+                             to_string(p.marginLeft) + " scale=" + to_string(p.bufferScale) + "\n";
+    (void)!write(file.get(), line.data(), line.size());
 }
 
 }  // namespace
