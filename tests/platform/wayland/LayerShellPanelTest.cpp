@@ -178,7 +178,7 @@ TEST_F(LayerShellPanelTest, CommitsTheDialsGeometryCentredOnThePointAndTheFrameT
 
 TEST_F(LayerShellPanelTest, PointerAndKeysReachTheViewThroughTheCompositorAndTheLocalMonitors) {
     FakeInput input;
-    if (!input.available()) GTEST_SKIP() << "KWin offers no fake input to this program";
+    ASSERT_TRUE(input.available()) << "KWin offers no fake input to this program (its desktop entry?)";
     auto view = std::make_shared<RecordingView>();
     auto panel = showPanel({700, 450}, view);
 
@@ -238,7 +238,7 @@ TEST_F(LayerShellPanelTest, DrawsOneFramePerFrameCallback) {
 // Near the output's edges the panel stays centred on the point and hangs over the edge, as on X11.
 TEST_F(LayerShellPanelTest, StaysCentredOnThePointAtTheOutputsEdges) {
     FakeInput input;
-    if (!input.available()) GTEST_SKIP() << "KWin offers no fake input to this program";
+    ASSERT_TRUE(input.available()) << "KWin offers no fake input to this program (its desktop entry?)";
     const QRect output = WaylandOutputs(*connection_).at({0, 0})->logical;
     const QPointF centres[] = {{20, 20}, {output.right() - 20.0, output.bottom() - 20.0}, {20, output.bottom() - 20.0}};
     for (const QPointF centre : centres) {
@@ -254,9 +254,29 @@ TEST_F(LayerShellPanelTest, StaysCentredOnThePointAtTheOutputsEdges) {
     }
 }
 
+// With outputs side by side the panel goes on the one under its centre, its margins counted from
+// that output's corner.
+TEST_F(LayerShellPanelTest, GoesOnTheOutputUnderItsCentre) {
+    FakeInput input;
+    ASSERT_TRUE(input.available()) << "KWin offers no fake input to this program (its desktop entry?)";
+    WaylandOutputs outputs(*connection_);
+    const QRect first = outputs.at({0, 0})->logical;
+    const QRect second = outputs.at(QPointF(first.right() + 100, first.center().y()))->logical;
+    if (second == first) GTEST_SKIP() << "one output";
+    const QPointF centre(second.left() + 400, second.top() + 300);
+    auto view = std::make_shared<RecordingView>();
+    auto panel = showPanel(centre, view);
+
+    EXPECT_TRUE(geometryLines().contains("margins=140,0,0,240 ")) << geometryLines().toStdString();
+    input.moveTo(centre.x() - 6, centre.y() - 6);
+    ASSERT_TRUE(until([&] { return !view->moves.empty(); }, 2000));
+    EXPECT_NEAR(view->moves.back().x, 154, 1);
+    EXPECT_NEAR(view->moves.back().y, 166, 1);
+}
+
 TEST_F(LayerShellPanelTest, OrderedOutTheSurfaceIsGoneAndHearsNothing) {
     FakeInput input;
-    if (!input.available()) GTEST_SKIP() << "KWin offers no fake input to this program";
+    ASSERT_TRUE(input.available()) << "KWin offers no fake input to this program (its desktop entry?)";
     auto view = std::make_shared<RecordingView>();
     auto panel = showPanel({1000, 500}, view);
     input.moveTo(1000, 500);
