@@ -30,4 +30,4 @@ for pid in $(cat /proc/"${pids[0]}"/task/*/children 2>/dev/null); do
   [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = kwin_wayland ] && pids+=("$pid")
 done
 [ -S "$XDG_RUNTIME_DIR/wayland-bench" ] || { echo "kwin_wayland did not start:" >&2; tail "$session/kwin.log" >&2; exit 1; }
-WAYLAND_DISPLAY=wayland-bench "$build/bench/layer_shell_dial"
+WAYLAND_DISPLAY=wayland-bench "$build/bench/kde/layer_shell_dial"

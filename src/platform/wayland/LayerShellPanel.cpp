@@ -31,7 +31,6 @@ void reportPlacementForTests(const LayerShellPanel::Placement& p) {
     if (!path || !*path) return;
     const FileDescriptor file(open(path, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600));
     if (!file.isOpen()) return;
-    // Built without a printf formatter: the agent calls none (tests/security).
     using std::to_string;
     const std::string line = "size=" + to_string(p.size.width()) + "x" + to_string(p.size.height()) +
                              " anchors=" + to_string(p.anchors) + " margins=" + to_string(p.marginTop) + "," +
@@ -88,6 +87,7 @@ LayerShellPanel::Placement LayerShellPanel::place() const {
     p.anchors = ZWLR_LAYER_SURFACE_V1_ANCHOR_TOP | ZWLR_LAYER_SURFACE_V1_ANCHOR_LEFT;
     QPoint origin;
     if (const WaylandOutputs::Output* output = services_.outputs.at(rect.center())) {
+        p.output = output->output;
         origin = output->logical.topLeft();
         p.bufferScale = output->scale;
     }
@@ -100,11 +100,9 @@ void LayerShellPanel::makeKeyAndOrderFront() {
     orderedOut_ = false;
     if (surface_) return;
     placement_ = place();
-    const QRectF rect = QtScreenCoordinates::toQt(contentRect_);
-    const WaylandOutputs::Output* output = services_.outputs.at(rect.center());
     surface_ = wl_compositor_create_surface(services_.compositor);
     layerSurface_ = zwlr_layer_shell_v1_get_layer_surface(
-        services_.layerShell, surface_, output ? output->output : nullptr,
+        services_.layerShell, surface_, placement_.output,
         options_.floating ? ZWLR_LAYER_SHELL_V1_LAYER_OVERLAY : ZWLR_LAYER_SHELL_V1_LAYER_TOP, layerNamespace);
     zwlr_layer_surface_v1_add_listener(layerSurface_, &LayerShellPanelListeners::layerSurface, this);
     zwlr_layer_surface_v1_set_size(layerSurface_, placement_.size.width(), placement_.size.height());

@@ -13,6 +13,7 @@
 
 struct wl_callback;
 struct wl_compositor;
+struct wl_output;
 struct wl_shm;
 struct wl_surface;
 struct zwlr_layer_shell_v1;
@@ -42,6 +43,7 @@ public:
 
     // Where the surface goes, as committed: the test hook reports it.
     struct Placement {
+        wl_output* output = nullptr;  // none: the compositor's choice
         QSize size;
         std::uint32_t anchors = 0;
         int marginTop = 0, marginRight = 0, marginBottom = 0, marginLeft = 0;

@@ -31,6 +31,7 @@ class RecordingView : public View {
 public:
     RecordingView() : View({0, 0, 320, 320}) {}
     void draw(Canvas& canvas) override {
+        ++draws;
         canvas.fill(Path::roundedRect({16, 16, 288, 288}, 30, 30), {0.2, 0.5, 0.9, 0.8});
     }
     void mouseMoved(const Event& e) override { moves.push_back(e.location); }
@@ -41,6 +42,7 @@ public:
 
     std::vector<Point> moves, exits, downs;
     std::vector<std::string> keys;
+    int draws = 0;
 };
 
 // KWin's fake input on a connection of its own: the pointer in the compositor's coordinates,
@@ -176,7 +178,7 @@ TEST_F(LayerShellPanelTest, CommitsTheDialsGeometryCentredOnThePointAndTheFrameT
 
 TEST_F(LayerShellPanelTest, PointerAndKeysReachTheViewThroughTheCompositorAndTheLocalMonitors) {
     FakeInput input;
-    if (!input.available()) GTEST_SKIP() << "KWin offers no fake input to this program";
+    ASSERT_TRUE(input.available()) << "KWin offers no fake input to this program (its desktop entry?)";
     auto view = std::make_shared<RecordingView>();
     auto panel = showPanel({700, 450}, view);
 
@@ -213,10 +215,30 @@ TEST_F(LayerShellPanelTest, PointerAndKeysReachTheViewThroughTheCompositorAndThe
     EXPECT_EQ(view->exits.size(), 1u);
 }
 
+// The animation asks for a redraw 60 times a second; the panel draws at most once per frame the
+// compositor shows, the latest state, and requests in one turn make one frame.
+TEST_F(LayerShellPanelTest, DrawsOneFramePerFrameCallback) {
+    auto view = std::make_shared<RecordingView>();
+    auto panel = showPanel({700, 450}, view);
+    ASSERT_TRUE(until([&] { return !panel->awaitsFrame(); }, 2000));
+
+    const int before = view->draws;
+    for (int i = 0; i < 5; ++i) panel->setNeedsDisplay();
+    ASSERT_TRUE(until([&] { return view->draws > before; }, 2000));
+    EXPECT_EQ(view->draws, before + 1);
+    // Asked again while that frame is with the compositor: drawn once, when it has shown it.
+    EXPECT_TRUE(panel->awaitsFrame());
+    panel->setNeedsDisplay();
+    panel->setNeedsDisplay();
+    ASSERT_TRUE(until([&] { return view->draws == before + 2; }, 2000));
+    waitFor(100);
+    EXPECT_EQ(view->draws, before + 2) << "nothing more was asked for";
+}
+
 // Near the output's edges the panel stays centred on the point and hangs over the edge, as on X11.
 TEST_F(LayerShellPanelTest, StaysCentredOnThePointAtTheOutputsEdges) {
     FakeInput input;
-    if (!input.available()) GTEST_SKIP() << "KWin offers no fake input to this program";
+    ASSERT_TRUE(input.available()) << "KWin offers no fake input to this program (its desktop entry?)";
     const QRect output = WaylandOutputs(*connection_).at({0, 0})->logical;
     const QPointF centres[] = {{20, 20}, {output.right() - 20.0, output.bottom() - 20.0}, {20, output.bottom() - 20.0}};
     for (const QPointF centre : centres) {
@@ -232,9 +254,29 @@ TEST_F(LayerShellPanelTest, StaysCentredOnThePointAtTheOutputsEdges) {
     }
 }
 
+// With outputs side by side the panel goes on the one under its centre, its margins counted from
+// that output's corner.
+TEST_F(LayerShellPanelTest, GoesOnTheOutputUnderItsCentre) {
+    FakeInput input;
+    ASSERT_TRUE(input.available()) << "KWin offers no fake input to this program (its desktop entry?)";
+    WaylandOutputs outputs(*connection_);
+    const QRect first = outputs.at({0, 0})->logical;
+    const QRect second = outputs.at(QPointF(first.right() + 100, first.center().y()))->logical;
+    if (second == first) GTEST_SKIP() << "one output";
+    const QPointF centre(second.left() + 400, second.top() + 300);
+    auto view = std::make_shared<RecordingView>();
+    auto panel = showPanel(centre, view);
+
+    EXPECT_TRUE(geometryLines().contains("margins=140,0,0,240 ")) << geometryLines().toStdString();
+    input.moveTo(centre.x() - 6, centre.y() - 6);
+    ASSERT_TRUE(until([&] { return !view->moves.empty(); }, 2000));
+    EXPECT_NEAR(view->moves.back().x, 154, 1);
+    EXPECT_NEAR(view->moves.back().y, 166, 1);
+}
+
 TEST_F(LayerShellPanelTest, OrderedOutTheSurfaceIsGoneAndHearsNothing) {
     FakeInput input;
-    if (!input.available()) GTEST_SKIP() << "KWin offers no fake input to this program";
+    ASSERT_TRUE(input.available()) << "KWin offers no fake input to this program (its desktop entry?)";
     auto view = std::make_shared<RecordingView>();
     auto panel = showPanel({1000, 500}, view);
     input.moveTo(1000, 500);

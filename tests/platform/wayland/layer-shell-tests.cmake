@@ -12,10 +12,12 @@ Exec=$<TARGET_FILE:tests_platform_wayland_layer_shell>
 NoDisplay=true
 X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input
 ")
-# At scale 1 and at 2, where the panel draws at twice the pixels.
-foreach(scale 1 2)
-  add_test(NAME kde_layer_shell_panel_scale${scale}
+# One output at scale 1; two side by side at scale 2, where the panel draws at twice the pixels.
+foreach(layout "1;1" "2;2")
+  list(GET layout 0 scale)
+  list(GET layout 1 outputs)
+  add_test(NAME kde_layer_shell_panel_scale${scale}_outputs${outputs}
            COMMAND ${PROJECT_SOURCE_DIR}/tests/kde/kwin-session --entry ${layer_shell_entry} --scale ${scale}
-                   $<TARGET_FILE:tests_platform_wayland_layer_shell>)
-  set_tests_properties(kde_layer_shell_panel_scale${scale} PROPERTIES LABELS kde TIMEOUT 180)
+                   --outputs ${outputs} $<TARGET_FILE:tests_platform_wayland_layer_shell>)
+  set_tests_properties(kde_layer_shell_panel_scale${scale}_outputs${outputs} PROPERTIES LABELS kde TIMEOUT 180)
 endforeach()
