@@ -119,7 +119,8 @@ protected:
         static int argc = 1;
         static char name[] = "tavi-kwin-tests";
         static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "wayland");
+        // Qt on Wayland, or on XWayland when TAVI_KWIN_QPA says xcb.
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("TAVI_KWIN_QPA", "wayland").toLatin1());
         if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
     }
 
@@ -183,13 +184,17 @@ TEST_F(KWinRoad, LoadsFromAPrivateFileReportsAndUnloadsAtExit) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
-// Also run on an output of scale 2 (ctest's kwin_script_scale2), 3840 x 2160 pixels: KWin reports
-// logical pixels, which are Qt's, so no pixel ratio may come into the conversion.
+// Also run on an output of scale 2 (3840 x 2160 pixels), with Qt on Wayland and on XWayland
+// (ctest's kwin_script_scale2*): KWin reports logical pixels, which are Qt's on both, so no pixel
+// ratio may come into the conversion.
 TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
     const double scale =
         qEnvironmentVariableIsSet("TAVI_KWIN_SCALE") ? qEnvironmentVariable("TAVI_KWIN_SCALE").toDouble() : 1;
     ASSERT_EQ(output(), QSize(1920, 1080));
-    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
+    // XWayland's X11 clients are scaled by KWin: their pixels are its logical ones too.
+    if (QGuiApplication::platformName() == "wayland") {
+        ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
+    }
     auto script = std::make_shared<KWinScript>();
     KWinEventMonitors monitors(script);
     watchPointer(monitors);
