@@ -307,5 +307,30 @@ TEST_F(KWinRoad, PasteShortcutFollowsTheFrontWindowsApplicationId) {
     }
 }
 
+// An X11 window under XWayland is named by its WM_CLASS, and brought back like a native one.
+TEST_F(KWinRoad, XWaylandWindowIsFrontAndBroughtBack) {
+    auto script = std::make_shared<KWinScript>();
+    KWinWorkspace workspace(script);
+    ASSERT_TRUE(script->load());
+    ASSERT_TRUE(script->hasReported(3000));
+    QProcess xterm;
+    xterm.start("xterm", {});
+    ASSERT_TRUE(xterm.waitForStarted(5000)) << "xterm is one of the test packages";
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return script->activeWindowClass().compare("XTerm", Qt::CaseInsensitive) == 0; }, 10000))
+        << "front: " << script->activeWindowClass().toStdString();
+    const ApplicationHandle terminal = *workspace.frontmostApplication();
+    EXPECT_EQ(workspace.frontmostPasteShortcut(), (PasteShortcut{KeyCode::Insert, KeyFlag::Shift, true}));
+
+    NativeWindow window;
+    ASSERT_TRUE(window.start());
+    ASSERT_TRUE(processEventsUntil([&] { return workspace.frontmostApplication() != terminal; }));
+    workspace.activate(terminal);
+    EXPECT_TRUE(processEventsUntil([&] { return workspace.frontmostApplication() == terminal; }));
+    xterm.terminate();
+    xterm.waitForFinished(3000);
+    EXPECT_TRUE(processEventsUntil([&] { return !workspace.isRunning(terminal); }));
+}
+
 }  // namespace
 }  // namespace tavi
