@@ -14,10 +14,13 @@ class QDBusServiceWatcher;
 namespace tavi {
 
 // The agent's end of Tavi's KWin script. The script is written to a private file in the user's
-// runtime folder and loaded through KWin's scripting interface on first use; it calls this
-// object (on the agent's own bus connection) with the pointer's moves and the window in front.
-// Only calls from the current owner of org.kde.KWin are taken. Activating a window loads a
-// one-shot script, as KWin scripts cannot be called. Destroying this unloads both.
+// runtime folder and loaded through KWin's scripting interface on first use (after the agent has
+// made sure it is the session's only one); it calls this object, on the agent's own bus
+// connection, with the pointer's moves and the window in front. Only calls from the current owner
+// of org.kde.KWin are taken. A KWin script cannot be called, and a call of its own that the agent
+// left unanswered until it had something to ask fails after D-Bus's reply timeout (25 s), so
+// keeping one open would wake both sides every 25 s: activating a window loads a one-shot script
+// instead. Destroying this unloads them all.
 class KWinScript : public QDBusVirtualObject {
     Q_OBJECT
 public:

@@ -119,7 +119,8 @@ protected:
         static int argc = 1;
         static char name[] = "tavi-kwin-tests";
         static char* argv[] = {name, nullptr};
-        qputenv("QT_QPA_PLATFORM", "wayland");
+        // Qt on Wayland, or on XWayland when TAVI_KWIN_QPA says xcb.
+        qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("TAVI_KWIN_QPA", "wayland").toLatin1());
         if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
     }
 
@@ -183,13 +184,17 @@ TEST_F(KWinRoad, LoadsFromAPrivateFileReportsAndUnloadsAtExit) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
-// Also run on an output of scale 2 (ctest's kwin_script_scale2), 3840 x 2160 pixels: KWin reports
-// logical pixels, which are Qt's, so no pixel ratio may come into the conversion.
+// Also run on an output of scale 2 (3840 x 2160 pixels), with Qt on Wayland and on XWayland
+// (ctest's kwin_script_scale2*): KWin reports logical pixels, which are Qt's on both, so no pixel
+// ratio may come into the conversion.
 TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
     const double scale =
         qEnvironmentVariableIsSet("TAVI_KWIN_SCALE") ? qEnvironmentVariable("TAVI_KWIN_SCALE").toDouble() : 1;
     ASSERT_EQ(output(), QSize(1920, 1080));
-    ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
+    // XWayland's X11 clients are scaled by KWin: their pixels are its logical ones too.
+    if (QGuiApplication::platformName() == "wayland") {
+        ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
+    }
     auto script = std::make_shared<KWinScript>();
     KWinEventMonitors monitors(script);
     watchPointer(monitors);
@@ -300,6 +305,31 @@ TEST_F(KWinRoad, PasteShortcutFollowsTheFrontWindowsApplicationId) {
             << c.applicationId << " front: " << script->activeWindowClass().toStdString();
         EXPECT_EQ(workspace.frontmostPasteShortcut(), c.shortcut) << c.applicationId;
     }
+}
+
+// An X11 window under XWayland is named by its WM_CLASS, and brought back like a native one.
+TEST_F(KWinRoad, XWaylandWindowIsFrontAndBroughtBack) {
+    auto script = std::make_shared<KWinScript>();
+    KWinWorkspace workspace(script);
+    ASSERT_TRUE(script->load());
+    ASSERT_TRUE(script->hasReported(3000));
+    QProcess xterm;
+    xterm.start("xterm", {});
+    ASSERT_TRUE(xterm.waitForStarted(5000)) << "xterm is one of the test packages";
+    ASSERT_TRUE(processEventsUntil(
+        [&] { return script->activeWindowClass().compare("XTerm", Qt::CaseInsensitive) == 0; }, 10000))
+        << "front: " << script->activeWindowClass().toStdString();
+    const ApplicationHandle terminal = *workspace.frontmostApplication();
+    EXPECT_EQ(workspace.frontmostPasteShortcut(), (PasteShortcut{KeyCode::Insert, KeyFlag::Shift, true}));
+
+    NativeWindow window;
+    ASSERT_TRUE(window.start());
+    ASSERT_TRUE(processEventsUntil([&] { return workspace.frontmostApplication() != terminal; }));
+    workspace.activate(terminal);
+    EXPECT_TRUE(processEventsUntil([&] { return workspace.frontmostApplication() == terminal; }));
+    xterm.terminate();
+    xterm.waitForFinished(3000);
+    EXPECT_TRUE(processEventsUntil([&] { return !workspace.isRunning(terminal); }));
 }
 
 }  // namespace
