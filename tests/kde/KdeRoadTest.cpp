@@ -274,6 +274,9 @@ TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOl
 TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
     agent.addDownloads({"a.txt", "b.txt"});
     ASSERT_TRUE(agent.start(*display));
+    const QRect around(FakeInput::centre - QPoint(250, 250), QSize(500, 500));
+    const auto before = screenshot(around);
+    ASSERT_TRUE(before);
     shake();
     ASSERT_TRUE(waitForDial());
     ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
@@ -282,6 +285,10 @@ TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
     ASSERT_TRUE(input.key(KEY_ESC));
     ASSERT_TRUE(waitForFocusBack()) << target.state().toStdString();
     std::cout << "focus back " << sinceEscape.elapsed() << " ms after Escape\n";
+    // Gone from the screen with no closing animation: the screen is as before the shake.
+    const auto after = screenshot(around);
+    ASSERT_TRUE(after);
+    EXPECT_LT(changedShare(*before, *after, before->rect()), 0.01) << "the dial is still on screen";
     processEventsFor(1000);
     EXPECT_TRUE(target.pastes().empty());
     EXPECT_EQ(target.count("key"), 0u) << "Escape reached the application in front";
