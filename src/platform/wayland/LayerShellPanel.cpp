@@ -138,6 +138,13 @@ void LayerShellPanel::orderOut() {
     wl_surface_destroy(surface_);
     surface_ = nullptr;
     configured_ = false;
+    // A compositor need not give back what a destroyed surface showed; a panel shown again draws
+    // into buffers of its own.
+    for (auto& buffer : buffers_) {
+        if (!buffer || !buffer->isBusy()) continue;
+        if (lastHandedOver_ == buffer.get()) lastHandedOver_ = nullptr;
+        buffer.reset();
+    }
 }
 
 // As when something else hides an X11 panel: the view hears that the pointer left, so it

@@ -294,6 +294,13 @@ TEST_F(LayerShellPanelTest, OrderedOutTheSurfaceIsGoneAndHearsNothing) {
     EXPECT_EQ(view->moves.size(), movesBefore);
     EXPECT_TRUE(view->keys.empty());
     EXPECT_TRUE(view->exits.empty()) << "ordering out is no dismissal";
+
+    // Shown again, it draws and hears the pointer as before.
+    const int drawsBefore = view->draws;
+    panel->makeKeyAndOrderFront();
+    ASSERT_TRUE(until([&] { return view->draws > drawsBefore && !panel->awaitsFrame(); }, 2000));
+    input.moveTo(1000, 500);
+    EXPECT_TRUE(until([&] { return view->moves.size() > movesBefore && view->moves.back().x == 160; }, 2000));
 }
 
 }  // namespace
