@@ -295,6 +295,17 @@ TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
 
     ASSERT_TRUE(input.key(KEY_2));
     EXPECT_TRUE(processEventsUntil([&] { return target.count("key 2") == 1; }, 3000)) << target.state().toStdString();
+
+    // The next shake opens the dial again, on screen and with the keyboard.
+    shake();
+    ASSERT_TRUE(processEventsUntil([&] { return placements().size() == 2; }, 5000)) << "no second dial";
+    ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
+    processEventsFor(400);
+    const auto again = screenshot(around);
+    ASSERT_TRUE(again);
+    EXPECT_GT(changedShare(*before, *again, QRect(QPoint(170, 170), QSize(160, 160))), 0.9) << "not drawn";
+    ASSERT_TRUE(input.key(KEY_ESC));
+    EXPECT_TRUE(processEventsUntil([&] { return target.isActive(); }, 5000));
     EXPECT_TRUE(agent.isRunning());
 }
 
