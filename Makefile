@@ -25,8 +25,9 @@ build: deps
 	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
 
-# Every test, the desktop ones inside a private X server and sound server, then the unit tests
-# again under AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
+# Every test, the desktop ones inside a private X server and sound server (the gnome and kde ones
+# each start a headless gnome-shell or KWin of their own), then the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
 # The desktop tests share one X server and run on real timing: a test that fails is run once
 # more (ctest prints both tries), so a busy machine's hiccup does not fail the run; one that
 # fails twice does.

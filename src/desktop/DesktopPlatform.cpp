@@ -15,6 +15,11 @@
 #include "platform/gnome/GnomeKeyEvents.h"
 #include "platform/gnome/GnomeShell.h"
 #include "platform/gnome/GnomeWorkspace.h"
+#include "platform/kwin/KWinAccessibility.h"
+#include "platform/kwin/KWinEventMonitors.h"
+#include "platform/kwin/KWinMenuPointer.h"
+#include "platform/kwin/KWinScript.h"
+#include "platform/kwin/KWinWorkspace.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxHaptics.h"
 #include "platform/pulse/PulseAudio.h"
@@ -29,6 +34,10 @@
 #include "platform/qt/QtTerminationSignals.h"
 #include "platform/qt/QtThumbnailGenerator.h"
 #include "platform/qt/QtWindowing.h"
+#include "platform/wayland/FakeInputKeyEvents.h"
+#include "platform/wayland/LayerShellWindowing.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11EventMonitors.h"
 #include "platform/x11/X11KeyEvents.h"
@@ -93,16 +102,16 @@ int leaveForTheOtherAgent() {
     return 0;
 }
 
-// GNOME's own Wayland session, as its display manager describes it; XDG_CURRENT_DESKTOP is a
-// colon-separated list ("ubuntu:GNOME").
-bool isGnomeWaylandSession() {
+// A Wayland session of that desktop, as its display manager describes it; XDG_CURRENT_DESKTOP
+// is a colon-separated list ("ubuntu:GNOME", "KDE").
+bool isWaylandSessionOf(std::string_view desktop) {
     const char* type = std::getenv("XDG_SESSION_TYPE");
     const char* desktops = std::getenv("XDG_CURRENT_DESKTOP");
     if (!type || std::string_view(type) != "wayland" || !desktops) return false;
     std::string_view list(desktops);
     while (!list.empty()) {
         const auto colon = list.find(':');
-        if (list.substr(0, colon) == "GNOME") return true;
+        if (list.substr(0, colon) == desktop) return true;
         list = colon == std::string_view::npos ? std::string_view{} : list.substr(colon + 1);
     }
     return false;
@@ -112,10 +121,13 @@ bool isGnomeWaylandSession() {
 
 // The services that depend on the kind of session. Qt runs on xcb (see makeApplication). On
 // X11 they are X11's: the RECORD stream, XTest and EWMH. XWayland sees none of that for Wayland
-// windows, so on GNOME the shell's side (Tavi's extension) provides them; on other Wayland
-// desktops the X11 ones stay, and the trust check says what they lack.
+// windows, so on KDE Plasma KWin and the agent's own Wayland connection provide them, and on
+// GNOME the shell's side (Tavi's extension); on other Wayland desktops the X11 ones stay, and
+// the trust check says what they lack.
 DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
-    if (isGnomeWaylandSession()) {
+    if (isWaylandSessionOf("KDE"))
+        if (auto services = kdeWaylandServices()) return std::move(*services);
+    if (isWaylandSessionOf("GNOME")) {
         auto shell = std::make_shared<GnomeShell>();
         auto menuPointer = [shell]() -> QPoint {
             const auto position = shell->pointerPosition();
@@ -123,24 +135,72 @@ DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
             const double ratio = QtScreenCoordinates::pixelRatio();
             return QPoint(int(position->x() / ratio), int(position->y() / ratio));
         };
-        return {.workspace = std::make_unique<GnomeWorkspace>(shell),
-                .keyEvents = std::make_unique<GnomeKeyEvents>(shell),
-                .eventMonitors = std::make_unique<GnomeEventMonitors>(shell),
-                .accessibility = std::make_unique<GnomeAccessibility>(shell),
-                .menuPointer = menuPointer,
-                .windowSystem = std::make_unique<X11WindowSystem>()};
+        SessionServices services{.workspace = std::make_unique<GnomeWorkspace>(shell),
+                                 .keyEvents = std::make_unique<GnomeKeyEvents>(shell),
+                                 .eventMonitors = std::make_unique<GnomeEventMonitors>(shell),
+                                 .accessibility = std::make_unique<GnomeAccessibility>(shell),
+                                 .menuPointer = menuPointer,
+                                 .windowSystem = std::make_unique<X11WindowSystem>()};
+        addQtClipboardAndPanels(services);
+        return services;
     }
+    return x11Services();
+}
+
+// Qt's clipboard and override-redirect panels, where the session's X server serves them.
+void DesktopPlatform::addQtClipboardAndPanels(SessionServices& services) {
+    services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
+    services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
+    services.windowing = std::make_unique<QtWindowing>(*services.eventMonitors, *services.windowSystem);
+}
+
+DesktopPlatform::SessionServices DesktopPlatform::x11Services() {
     QtTrayLookFactory embeddingTray;
     if (QGuiApplication::platformName() == "xcb")
         embeddingTray = [](std::function<void()> onChange) {
             return std::make_unique<X11SystemTray>(std::move(onChange));
         };
-    return {.workspace = std::make_unique<X11Workspace>(),
-            .keyEvents = std::make_unique<X11KeyEvents>(),
-            .eventMonitors = std::make_unique<X11EventMonitors>(),
-            .accessibility = std::make_unique<X11Accessibility>(),
-            .embeddingTray = std::move(embeddingTray),
-            .windowSystem = std::make_unique<X11WindowSystem>()};
+    SessionServices services{.workspace = std::make_unique<X11Workspace>(),
+                             .keyEvents = std::make_unique<X11KeyEvents>(),
+                             .eventMonitors = std::make_unique<X11EventMonitors>(),
+                             .accessibility = std::make_unique<X11Accessibility>(),
+                             .embeddingTray = std::move(embeddingTray),
+                             .windowSystem = std::make_unique<X11WindowSystem>()};
+    addQtClipboardAndPanels(services);
+    return services;
+}
+
+// KDE Plasma on Wayland: KWin tells the pointer and the window in front through Tavi's KWin
+// script, and the agent's own Wayland connection carries the clipboard (data control, no window
+// needed), the paste keystroke (fake input) and the dial (a layer-shell surface, which takes
+// the keyboard). Qt stays on XWayland for the menus and alerts. Nothing when the compositor
+// cannot be reached or has no layer shell: then the X11 services stand in, and their trust
+// check tells the user what is missing.
+std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServices() {
+    std::shared_ptr<WaylandConnection> wayland = WaylandConnection::connect();
+    if (!wayland) return std::nullopt;
+    auto windowing = LayerShellWindowing::create(*wayland);
+    if (!windowing) return std::nullopt;
+    auto script = std::make_shared<KWinScript>();
+    // The paste needs both: without them the alert tells the user, and the agent runs on.
+    auto inputReady = [wayland] {
+        return wayland->has("org_kde_kwin_fake_input") && wayland->has("zwlr_data_control_manager_v1");
+    };
+    SessionServices services{
+        .wayland = wayland,
+        .workspace = std::make_unique<KWinWorkspace>(script),
+        .keyEvents = std::make_unique<FakeInputKeyEvents>(wayland),
+        .eventMonitors = std::make_unique<KWinEventMonitors>(script),
+        .accessibility = std::make_unique<KWinAccessibility>(script, inputReady),
+        .menuPointer = kwinMenuPointer(script),
+        .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
+        .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
+        .windowing = std::move(windowing)};
+    // Without data control the trust check fails and nothing is pasted; Qt's clipboard under
+    // XWayland stands in so that every service is there.
+    if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
+    if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
+    return services;
 }
 
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)
@@ -150,15 +210,12 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       mainQueue_(std::make_unique<QtMainQueue>()),
       settings_(std::make_unique<QtSettings>()),
       fileSystem_(std::make_unique<LinuxFileSystem>()),
-      pasteboard_(std::make_unique<QtPasteboard>(QClipboard::Clipboard)),
-      primarySelection_(std::make_unique<QtPasteboard>(QClipboard::Selection)),
       haptics_(std::make_unique<LinuxHaptics>()),
       audio_(std::make_unique<PulseAudio>()),
       thumbnails_(std::make_unique<QtThumbnailGenerator>()),
       screen_(std::make_unique<QtScreen>()),
       alerts_(std::make_unique<QtAlerts>()),
-      statusBar_(std::make_unique<QtStatusBar>(session_.embeddingTray, session_.menuPointer)),
-      windowing_(std::make_unique<QtWindowing>(*session_.eventMonitors, *session_.windowSystem)) {
+      statusBar_(std::make_unique<QtStatusBar>(session_.embeddingTray, session_.menuPointer)) {
     installPlatform(this);
 }
 

@@ -3,6 +3,7 @@
 #include <QPoint>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/Platform.h"
 #include "platform/qt/QtTrayLook.h"
@@ -11,6 +12,8 @@
 class QApplication;
 
 namespace tavi {
+
+class WaylandConnection;
 
 // The Linux desktop's composition root: makes the Qt application, picks the backend of each
 // service (Qt, the session's own, PulseAudio, Linux) and installs itself as the process's
@@ -28,8 +31,8 @@ public:
     Settings& settings() override { return *settings_; }
     FileSystem& fileSystem() override { return *fileSystem_; }
     Workspace& workspace() override { return *session_.workspace; }
-    Pasteboard& pasteboard() override { return *pasteboard_; }
-    Pasteboard& primarySelection() override { return *primarySelection_; }
+    Pasteboard& pasteboard() override { return *session_.pasteboard; }
+    Pasteboard& primarySelection() override { return *session_.primarySelection; }
     KeyEvents& keyEvents() override { return *session_.keyEvents; }
     EventMonitors& eventMonitors() override { return *session_.eventMonitors; }
     Haptics& haptics() override { return *haptics_; }
@@ -39,10 +42,12 @@ public:
     Alerts& alerts() override { return *alerts_; }
     Accessibility& accessibility() override { return *session_.accessibility; }
     StatusBar& statusBar() override { return *statusBar_; }
-    Windowing& windowing() override { return *windowing_; }
+    Windowing& windowing() override { return *session_.windowing; }
 
 private:
     struct SessionServices {
+        // The agent's own Wayland connection, where the session's services use one; it outlives them.
+        std::shared_ptr<WaylandConnection> wayland = nullptr;
         std::unique_ptr<Workspace> workspace;
         std::unique_ptr<KeyEvents> keyEvents;
         std::unique_ptr<EventMonitors> eventMonitors;
@@ -51,9 +56,17 @@ private:
         QtTrayLookFactory embeddingTray = nullptr;
         // Where the tray menu opens, when Qt's own idea of the pointer is not to be trusted.
         std::function<QPoint()> menuPointer = nullptr;
-        std::unique_ptr<QtWindowSystem> windowSystem;
+        // What Qt's override-redirect panels need of the window system; empty where the panels are
+        // the session's own.
+        std::unique_ptr<QtWindowSystem> windowSystem = nullptr;
+        std::unique_ptr<Pasteboard> pasteboard = nullptr;
+        std::unique_ptr<Pasteboard> primarySelection = nullptr;
+        std::unique_ptr<Windowing> windowing = nullptr;
     };
     static SessionServices sessionServices();
+    static SessionServices x11Services();
+    static std::optional<SessionServices> kdeWaylandServices();
+    static void addQtClipboardAndPanels(SessionServices& services);
 
     std::unique_ptr<QApplication> qapp_;
     SessionServices session_;
@@ -61,15 +74,12 @@ private:
     std::unique_ptr<MainQueue> mainQueue_;
     std::unique_ptr<Settings> settings_;
     std::unique_ptr<FileSystem> fileSystem_;
-    std::unique_ptr<Pasteboard> pasteboard_;
-    std::unique_ptr<Pasteboard> primarySelection_;
     std::unique_ptr<Haptics> haptics_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<ThumbnailGenerator> thumbnails_;
     std::unique_ptr<Screen> screen_;
     std::unique_ptr<Alerts> alerts_;
     std::unique_ptr<StatusBar> statusBar_;
-    std::unique_ptr<Windowing> windowing_;
 };
 
 }  // namespace tavi

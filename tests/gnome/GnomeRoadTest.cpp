@@ -8,9 +8,6 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <memory>
 
@@ -18,6 +15,7 @@
 #include "SignalCounter.h"
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
+#include "support/WaylandPasteTarget.h"
 #include "support/X11Display.h"
 
 namespace tavi::test {
@@ -42,66 +40,6 @@ bool setExtensionEnabled(bool enabled) {
                                          enabled ? "EnableExtension" : "DisableExtension", {QString(extensionUuid)});
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
-
-// The native Wayland window that logs the pastes and keys it receives.
-class WaylandTarget {
-public:
-    struct Paste {
-        std::string uriList, gnomeCopiedFiles, text;
-    };
-
-    // With an app id and paste keys, it poses as that application (a terminal, say).
-    bool start(const QStringList& posingAs = {}) {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "wayland");
-        process_.setProcessEnvironment(env);
-        process_.start(TAVI_BINARY_DIR "/tests/wayland_paste_target", QStringList{log_} + posingAs);
-        return process_.waitForStarted(5000) && processEventsUntil([&] { return QFile::exists(log_); }, 5000);
-    }
-    QString state() const {
-        QStringList all;
-        for (const QString& line : lines()) all << line;
-        return QString("running %1, log: %2").arg(process_.state() == QProcess::Running).arg(all.join(" | "));
-    }
-    ~WaylandTarget() {
-        process_.terminate();
-        if (!process_.waitForFinished(3000)) process_.kill();
-    }
-
-    std::vector<QString> lines() const {
-        QFile file(log_);
-        std::vector<QString> found;
-        if (!file.open(QIODevice::ReadOnly)) return found;
-        for (const QByteArray& line : file.readAll().split('\n'))
-            if (!line.isEmpty()) found.push_back(QString::fromUtf8(line));
-        return found;
-    }
-    std::size_t count(const QString& prefix) const {
-        std::size_t n = 0;
-        for (const QString& line : lines()) n += line.startsWith(prefix);
-        return n;
-    }
-    std::vector<Paste> pastes() const {
-        std::vector<Paste> found;
-        for (const QString& line : lines()) {
-            const QStringList fields = line.split(' ');
-            if (fields.size() != 4 || fields[0] != "paste") continue;
-            auto decode = [](const QString& body) {
-                return QByteArray::fromPercentEncoding(body.toLatin1()).toStdString();
-            };
-            found.push_back({decode(fields[1]), decode(fields[2]), decode(fields[3])});
-        }
-        return found;
-    }
-    bool waitForActive(std::size_t times) {
-        return processEventsUntil([&] { return count("active") >= times; }, 10000);
-    }
-
-private:
-    QTemporaryDir folder_;
-    QString log_ = folder_.filePath("target.log");
-    QProcess process_;
-};
 
 class GnomeRoad : public ::testing::Test {
 protected:
@@ -168,7 +106,7 @@ protected:
 
     X11Display display;
     RemoteDesktop input;
-    WaylandTarget target;
+    WaylandPasteTarget target;
     Agent agent;
 };
 
@@ -193,9 +131,9 @@ TEST_F(GnomeRoad, ShakeOverNativeWindowOpensDialAndDigitPastesTwoNewestOldestFir
     const std::string newestTwo[] = {urls[1], urls[2]};
     for (int i = 0; i < 2; ++i) {
         const std::string path = QUrl(QString::fromStdString(newestTwo[i])).toLocalFile().toStdString();
-        EXPECT_EQ(pastes[i].uriList, newestTwo[i] + "\r\n");
-        EXPECT_EQ(pastes[i].gnomeCopiedFiles, "copy\n" + newestTwo[i]);
-        EXPECT_EQ(pastes[i].text, path);
+        EXPECT_EQ(pastes[i].body("text/uri-list"), newestTwo[i] + "\r\n");
+        EXPECT_EQ(pastes[i].body("x-special/gnome-copied-files"), "copy\n" + newestTwo[i]);
+        EXPECT_EQ(pastes[i].body("text/plain;charset=utf-8"), path);
     }
     EXPECT_FALSE(dial());
     // The target has the keyboard again, and the digits are its own once more.
@@ -207,8 +145,8 @@ TEST_F(GnomeRoad, ShakeOverNativeWindowOpensDialAndDigitPastesTwoNewestOldestFir
 // A terminal leaves Ctrl+V to the program inside it; the agent types the terminal's own shortcut,
 // knowing a native window by its app id.
 TEST_F(GnomeRoad, NativeTerminalGetsItsOwnPasteShortcut) {
-    WaylandTarget terminal;
-    ASSERT_TRUE(terminal.start({"org.gnome.Terminal", "Ctrl+Shift+V"}));
+    WaylandPasteTarget terminal;
+    ASSERT_TRUE(terminal.startPosingAs("org.gnome.Terminal", "Ctrl+Shift+V"));
     ASSERT_TRUE(input.click());
     ASSERT_TRUE(terminal.waitForActive(1)) << terminal.state().toStdString();
     const auto urls = agent.addDownloads({"a.txt", "b.txt"});
@@ -221,8 +159,8 @@ TEST_F(GnomeRoad, NativeTerminalGetsItsOwnPasteShortcut) {
     processEventsFor(800);
     const auto pastes = terminal.pastes();
     ASSERT_EQ(pastes.size(), 2u);
-    EXPECT_EQ(pastes[0].uriList, urls[0] + "\r\n");
-    EXPECT_EQ(pastes[1].uriList, urls[1] + "\r\n");
+    EXPECT_EQ(pastes[0].body("text/uri-list"), urls[0] + "\r\n");
+    EXPECT_EQ(pastes[1].body("text/uri-list"), urls[1] + "\r\n");
     EXPECT_EQ(terminal.count("key"), 0u) << "Ctrl+V or a digit reached the terminal";
     EXPECT_TRUE(target.pastes().empty());
 }

@@ -10,7 +10,9 @@ entry_value() {
   ' "$1"
 }
 
-# Checks a desktop entry of the agent: valid, and launching EXECUTABLE with no arguments.
+# Checks a desktop entry of the agent: valid, launching EXECUTABLE with no arguments, and asking
+# KWin for fake input (the paste keystroke on Plasma on Wayland), which KWin grants to the
+# program that an entry's Exec names by its full path.
 check_entry() {
   local file=$1 executable=$2
   [ -f "$file" ] || fail "missing $file"
@@ -26,6 +28,7 @@ Exec $executable
 TryExec $executable
 Icon tavi
 NoDisplay false
+X-KDE-Wayland-Interfaces org_kde_kwin_fake_input
 EOT
   [[ ";$(entry_value "$file" Categories)" == *";Utility;"* ]] || fail "$file: Categories lacks Utility"
   [ -n "$(entry_value "$file" Comment)" ] || fail "$file: no Comment"

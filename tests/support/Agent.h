@@ -79,15 +79,16 @@ public:
         return up && isRunning();
     }
 
-    // Starts the process without waiting for its launch to end (which an alert at launch holds up).
-    bool launch() {
+    // Starts the process without waiting for its launch to end (which an alert at launch holds up);
+    // `program` is the agent binary, or a copy of it elsewhere.
+    bool launch(const QString& program = TAVI_BINARY_DIR "/tavi") {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("HOME", home_.path());
         env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
         env.remove("XDG_DOWNLOAD_DIR");
         process_.setProcessEnvironment(env);
         process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        process_.start(TAVI_BINARY_DIR "/tavi", {});
+        process_.start(program, {});
         return process_.waitForStarted(5000);
     }
 
@@ -118,6 +119,8 @@ public:
     bool waitForEnd(int timeoutMs) {
         return process_.state() == QProcess::NotRunning || process_.waitForFinished(timeoutMs);
     }
+    QProcess::ExitStatus exitStatus() const { return process_.exitStatus(); }
+    int exitCode() const { return process_.exitCode(); }
     bool endedNormally() const { return process_.exitStatus() == QProcess::NormalExit && process_.exitCode() == 0; }
 
     void stop() {

@@ -16,8 +16,12 @@ const QImage& QtViewRenderer::render(View& view) {
         image_ = QImage(pixels, QImage::Format_ARGB32_Premultiplied);
         image_.setDevicePixelRatio(devicePixelRatio_);
     }
-    canvas_.drawFrame(image_, bounds.height, [&view](Canvas& canvas) { view.draw(canvas); });
+    render(view, image_);
     return image_;
+}
+
+void QtViewRenderer::render(View& view, QImage& target) {
+    canvas_.drawFrame(target, view.bounds().height, [&view](Canvas& canvas) { view.draw(canvas); });
 }
 
 }  // namespace tavi

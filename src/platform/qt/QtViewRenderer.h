@@ -17,6 +17,9 @@ public:
 
     // The view's bounds, drawn afresh on a transparent image.
     const QImage& render(View& view);
+    // The same onto `target`, an image of the view's size at this ratio that the caller owns
+    // (shared memory another process reads, say); what is kept between frames is kept alike.
+    void render(View& view, QImage& target);
 
     const QtPrefixReusingCanvas& canvas() const { return canvas_; }
     qreal devicePixelRatio() const { return devicePixelRatio_; }

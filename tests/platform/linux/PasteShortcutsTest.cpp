@@ -28,10 +28,11 @@ TEST(PasteShortcuts, EachTerminalGetsItsOwnPasteAndEverythingElseCtrlV) {
         {"Alacritty", controlShiftV},
         {"org.wezfurlong.wezterm", controlShiftV},
         {"foot", controlShiftV},
+        {"st-256color", controlShiftV},
+        // native Wayland windows, by application id
+        {"org.kde.konsole", controlShiftV},
         {"org.gnome.Terminal", controlShiftV},
         {"org.gnome.Console", controlShiftV},
-        {"org.kde.konsole", controlShiftV},
-        {"st-256color", controlShiftV},
         {"XTerm", shiftInsertFromPrimary},
         {"UXTerm", shiftInsertFromPrimary},
         {"URxvt", shiftInsertFromPrimary},

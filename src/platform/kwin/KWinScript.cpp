@@ -1,0 +1,236 @@
+#include "platform/kwin/KWinScript.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusServiceWatcher>
+#include <QEventLoop>
+#include <QFile>
+#include <QRegularExpression>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTimer>
+#include <QUuid>
+
+namespace tavi {
+namespace {
+
+constexpr const char* kwinService = "org.kde.KWin";
+constexpr const char* agentInterface = "io.github.tavi.KWin1";
+
+// The user's runtime folder, if it is theirs alone: the scripts are written there.
+QString privateFolder() {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    struct stat info {};
+    if (folder.isEmpty() || stat(QFile::encodeName(folder).constData(), &info) != 0) return {};
+    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) return {};
+    return folder;
+}
+
+// Writes a file of mode 600 whole, under a name of its own first: KWin reads the file later, on
+// a thread of its own, and must find all of it.
+bool writePrivateFile(const QString& path, const QByteArray& text) {
+    QTemporaryFile file(path + ".XXXXXX");
+    if (!file.open() || file.write(text) != text.size() || !file.flush()) return false;
+    file.setAutoRemove(false);
+    if (file.rename(path)) return true;
+    file.remove();
+    return false;
+}
+
+QByteArray scriptText(const char* resource) {
+    QFile file(resource);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// A bus connection's unique name (":1.42"): the one thing the agent puts into the script, so
+// nothing else may reach it.
+bool isUniqueName(const QString& name) {
+    static const QRegularExpression pattern(R"(^:[0-9]+\.[0-9]+$)");
+    return pattern.match(name).hasMatch();
+}
+
+std::optional<int> integerArgument(const QVariant& value) {
+    const int type = value.metaType().id();
+    if (type == QMetaType::Int || type == QMetaType::UInt || type == QMetaType::Double) return qRound(value.toDouble());
+    return std::nullopt;
+}
+
+QDBusMessage scriptingCall(const char* method, const QVariantList& arguments) {
+    auto message = QDBusMessage::createMethodCall(kwinService, "/Scripting", "org.kde.kwin.Scripting", method);
+    message.setArguments(arguments);
+    return message;
+}
+
+}  // namespace
+
+KWinScript::KWinScript(QDBusConnection bus)
+    : bus_(std::move(bus)),
+      kwinWatcher_(new QDBusServiceWatcher(kwinService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this)) {
+    bus_.registerVirtualObject(objectPath, this);
+    connect(kwinWatcher_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+            [this](const QString&, const QString&, const QString& owner) { followKWin(owner); });
+}
+
+KWinScript::~KWinScript() {
+    if (loaded_) callScripting("unloadScript", {QString(pluginName)});
+    for (const auto& [plugin, file] : activations_) {
+        callScripting("unloadScript", {plugin});
+        QFile::remove(file);
+    }
+    if (!scriptFile_.isEmpty()) QFile::remove(scriptFile_);
+    bus_.unregisterObject(objectPath);
+}
+
+QDBusMessage KWinScript::callScripting(const char* method, const QVariantList& arguments) {
+    return bus_.call(scriptingCall(method, arguments), QDBus::Block, 2000);
+}
+
+// Sent in order on one connection and taken in order by KWin; the agent waits for none.
+void KWinScript::sendScripting(const char* method, const QVariantList& arguments) {
+    bus_.send(scriptingCall(method, arguments));
+}
+
+bool KWinScript::load() {
+    if (loaded_) return true;
+    if (kwinOwner_.isEmpty()) kwinOwner_ = bus_.interface()->serviceOwner(kwinService).value();
+    const QString folder = privateFolder();
+    const QString agent = bus_.baseService();
+    if (kwinOwner_.isEmpty() || folder.isEmpty() || !isUniqueName(agent)) return false;
+    const QByteArray text = scriptText(":/kwin/tavi.js").replace("@AGENT@", agent.toLatin1());
+    scriptFile_ = folder + "/tavi-kwin.js";
+    if (text.isEmpty() || !writePrivateFile(scriptFile_, text)) return false;
+    // Only one agent runs in a session, and it loads the script after making sure of that: a
+    // script of this name is one an agent left behind when it ended without unloading it.
+    callScripting("unloadScript", {QString(pluginName)});
+    const QDBusMessage loaded = callScripting("loadScript", {scriptFile_, QString(pluginName)});
+    if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0) return false;
+    callScripting("start", {});
+    loaded_ = true;
+    return true;
+}
+
+bool KWinScript::hasReported(int timeoutMs) {
+    if (reported_ || !loaded_) return reported_;
+    QEventLoop wait;
+    // A timer of its own, stopped on the way out: a single shot would still wake the agent later.
+    QTimer timeout;
+    timeout.setSingleShot(true);
+    connect(&timeout, &QTimer::timeout, &wait, &QEventLoop::quit);
+    connect(this, &KWinScript::reported, &wait, &QEventLoop::quit);
+    timeout.start(timeoutMs);
+    wait.exec(QEventLoop::ExcludeUserInputEvents);
+    return reported_;
+}
+
+std::optional<std::uint64_t> KWinScript::activeWindow() const { return active_; }
+
+QString KWinScript::activeWindowClass() const { return active_ ? activeClass_ : QString(); }
+
+void KWinScript::activate(std::uint64_t window) {
+    const auto found = windowIds_.find(window);
+    const QString folder = privateFolder();
+    if (found == windowIds_.end() || !loaded_ || folder.isEmpty()) return;
+    const QUuid id = QUuid::fromString(found->second);
+    if (id.isNull()) return;
+    const QString plugin = QString("tavi-activate-%1-%2").arg(getpid()).arg(nextActivation_++);
+    const QByteArray text = scriptText(":/kwin/activate.js")
+                                .replace("@WINDOW@", id.toString().toLatin1())
+                                .replace("@AGENT@", bus_.baseService().toLatin1())
+                                .replace("@PLUGIN@", plugin.toLatin1());
+    const QString file = folder + "/" + plugin + ".js";
+    if (!writePrivateFile(file, text)) return;
+    activations_[plugin] = file;
+    sendScripting("loadScript", {file, plugin});
+    sendScripting("start", {});
+}
+
+QString KWinScript::introspect(const QString&) const {
+    return QString(R"(<interface name="%1">
+  <method name="PointerMoved"><arg name="x" type="i" direction="in"/><arg name="y" type="i" direction="in"/></method>
+  <method name="WindowActivated"><arg name="id" type="s" direction="in"/><arg name="resourceClass" type="s" direction="in"/></method>
+  <method name="WindowRemoved"><arg name="id" type="s" direction="in"/></method>
+  <method name="Done"><arg name="plugin" type="s" direction="in"/></method>
+</interface>
+)")
+        .arg(agentInterface);
+}
+
+bool KWinScript::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
+    if (message.type() != QDBusMessage::MethodCallMessage) return false;
+    if (kwinOwner_.isEmpty() || message.service() != kwinOwner_ || message.interface() != agentInterface) {
+        connection.send(message.createErrorReply(QDBusError::AccessDenied, "Only KWin's script calls here"));
+        return true;
+    }
+    // Every call is answered: KWin would otherwise keep each one pending until it times out.
+    connection.send(message.createReply());
+    const QString member = message.member();
+    const QVariantList arguments = message.arguments();
+    if (member == "PointerMoved" && arguments.size() == 2) {
+        const auto x = integerArgument(arguments[0]);
+        const auto y = integerArgument(arguments[1]);
+        if (!x || !y) return true;
+        pointer_ = QPoint(*x, *y);
+        if (onPointerMoved) onPointerMoved(*pointer_);
+    } else if (member == "WindowActivated" && arguments.size() == 2) {
+        windowActivated(arguments[0].toString(), arguments[1].toString());
+    } else if (member == "WindowRemoved" && arguments.size() == 1) {
+        windowRemoved(arguments[0].toString());
+    } else if (member == "Done" && arguments.size() == 1) {
+        activationDone(arguments[0].toString());
+    } else {
+        return true;
+    }
+    if (!reported_) {
+        reported_ = true;
+        emit reported();
+    }
+    return true;
+}
+
+void KWinScript::windowActivated(const QString& id, const QString& resourceClass) {
+    if (id.isEmpty()) {
+        active_.reset();
+        return;
+    }
+    auto [entry, added] = handles_.try_emplace(id, nextHandle_);
+    if (added) windowIds_[nextHandle_++] = id;
+    active_ = entry->second;
+    activeClass_ = resourceClass;
+}
+
+// A window that has gone is forgotten: its handle then names nothing, which is what it should.
+void KWinScript::windowRemoved(const QString& id) {
+    const auto found = handles_.find(id);
+    if (found == handles_.end()) return;
+    if (active_ == found->second) active_.reset();
+    windowIds_.erase(found->second);
+    handles_.erase(found);
+}
+
+void KWinScript::activationDone(const QString& plugin) {
+    const auto found = activations_.find(plugin);
+    if (found == activations_.end()) return;
+    sendScripting("unloadScript", {plugin});
+    QFile::remove(found->second);
+    activations_.erase(found);
+}
+
+// A KWin that replaced the one the script was loaded into has none of the agent's scripts.
+void KWinScript::followKWin(const QString& owner) {
+    const bool wanted = loaded_;
+    kwinOwner_ = owner;
+    loaded_ = false;
+    reported_ = false;
+    pointer_.reset();
+    active_.reset();
+    handles_.clear();
+    windowIds_.clear();
+    for (const auto& [plugin, file] : activations_) QFile::remove(file);
+    activations_.clear();
+    if (wanted && !owner.isEmpty()) load();
+}
+
+}  // namespace tavi

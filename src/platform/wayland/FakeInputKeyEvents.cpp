@@ -1,0 +1,117 @@
+#include "platform/wayland/FakeInputKeyEvents.h"
+
+#include <linux/input-event-codes.h>
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "fake-input-client-protocol.h"
+#include "platform/wayland/WaylandConnection.h"
+
+namespace tavi {
+namespace {
+
+// Version 4 adds keyboard_key.
+constexpr std::uint32_t keyboardVersion = 4;
+constexpr std::uint32_t released = 0;  // wl_keyboard's key states
+constexpr std::uint32_t pressed = 1;
+
+// Every key that can hold a modifier on a PC keyboard, as Linux names them.
+constexpr std::uint32_t modifierKeys[] = {KEY_LEFTCTRL, KEY_RIGHTCTRL, KEY_LEFTSHIFT, KEY_RIGHTSHIFT,
+                                          KEY_LEFTALT,  KEY_RIGHTALT,  KEY_LEFTMETA,  KEY_RIGHTMETA};
+
+// The keys of the three paste shortcuts the core types: Ctrl+V, Ctrl+Shift+V and Shift+Insert.
+// Fake input sends key codes, which the compositor reads through the user's layout like its
+// own keyboard's: on a layout whose V key types another letter, the application sees that one.
+struct Keystroke {
+    std::vector<std::uint32_t> modifiers;
+    std::uint32_t key = 0;
+};
+
+std::optional<Keystroke> pasteKeystroke(int virtualKey, std::uint64_t flags) {
+    if (virtualKey == KeyCode::V && flags == KeyFlag::Command) return Keystroke{{KEY_LEFTCTRL}, KEY_V};
+    if (virtualKey == KeyCode::V && flags == (KeyFlag::Command | KeyFlag::Shift))
+        return Keystroke{{KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V};
+    if (virtualKey == KeyCode::Insert && flags == KeyFlag::Shift) return Keystroke{{KEY_LEFTSHIFT}, KEY_INSERT};
+    return std::nullopt;
+}
+
+// Posts one shortcut at a time with exactly its modifiers. Fake input cannot ask which keys the
+// user holds, so before the shortcut goes down every modifier key is released (a release of a
+// key that is up changes nothing); a modifier the user still holds is not pressed again
+// afterwards, since pressing one that is in fact up would leave it stuck down. Locked modifiers
+// (Caps Lock, Num Lock) are left as they are: whether they are on cannot be known either.
+// Destroying the source releases whatever it still holds.
+class FakeInputKeyEventSource : public KeyEventSource {
+public:
+    FakeInputKeyEventSource(std::shared_ptr<WaylandConnection> connection, org_kde_kwin_fake_input* fakeInput)
+        : connection_(std::move(connection)), fakeInput_(fakeInput) {}
+    ~FakeInputKeyEventSource() override { releaseAll(); }
+    FakeInputKeyEventSource(const FakeInputKeyEventSource&) = delete;
+    FakeInputKeyEventSource& operator=(const FakeInputKeyEventSource&) = delete;
+
+    std::optional<KeyEvent> createKeyEvent(int virtualKey, bool keyDown) override {
+        if (virtualKey != KeyCode::V && virtualKey != KeyCode::Insert) return std::nullopt;
+        return KeyEvent{virtualKey, keyDown, 0};
+    }
+
+    void post(const KeyEvent& event) override {
+        if (!event.keyDown) return releaseAll();
+        // Without its modifiers the keystroke would type into the user's document.
+        const auto keystroke = pasteKeystroke(event.virtualKey, event.flags);
+        if (!keystroke) return;
+        releaseAll();
+        for (const std::uint32_t key : modifierKeys) send(key, released);
+        for (const std::uint32_t key : keystroke->modifiers) press(key);
+        press(keystroke->key);
+        connection_->flush();
+    }
+
+private:
+    void send(std::uint32_t key, std::uint32_t state) { org_kde_kwin_fake_input_keyboard_key(fakeInput_, key, state); }
+
+    void press(std::uint32_t key) {
+        send(key, pressed);
+        pressed_.push_back(key);
+    }
+
+    // The key first, then its modifiers, in the reverse of their order down.
+    void releaseAll() {
+        if (pressed_.empty()) return;
+        for (auto key = pressed_.rbegin(); key != pressed_.rend(); ++key) send(*key, released);
+        pressed_.clear();
+        connection_->flush();
+    }
+
+    std::shared_ptr<WaylandConnection> connection_;
+    org_kde_kwin_fake_input* fakeInput_;
+    std::vector<std::uint32_t> pressed_;  // in press order
+};
+
+}  // namespace
+
+FakeInputKeyEvents::FakeInputKeyEvents(std::shared_ptr<WaylandConnection> connection)
+    : connection_(std::move(connection)) {}
+
+FakeInputKeyEvents::~FakeInputKeyEvents() {
+    if (fakeInput_) org_kde_kwin_fake_input_destroy(fakeInput_);
+}
+
+std::unique_ptr<KeyEventSource> FakeInputKeyEvents::createSource() {
+    if (!fakeInput_) {
+        fakeInput_ = connection_->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, keyboardVersion);
+        if (!fakeInput_) return nullptr;
+        if (org_kde_kwin_fake_input_get_version(fakeInput_) < keyboardVersion) {
+            org_kde_kwin_fake_input_destroy(fakeInput_);
+            fakeInput_ = nullptr;
+            return nullptr;
+        }
+        org_kde_kwin_fake_input_authenticate(fakeInput_, "Tavi", "Types the paste shortcut after a file is copied");
+    }
+    if (connection_->isLost()) return nullptr;
+    return std::make_unique<FakeInputKeyEventSource>(connection_, fakeInput_);
+}
+
+}  // namespace tavi

@@ -1,0 +1,142 @@
+#include "platform/wayland/WaylandConnection.h"
+
+#include <wayland-client.h>
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QSocketNotifier>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace tavi {
+
+std::unique_ptr<WaylandConnection> WaylandConnection::connect() {
+    const char* name = std::getenv("WAYLAND_DISPLAY");
+    if (!name || !*name) return nullptr;
+    wl_display* display = wl_display_connect(name);
+    if (!display) return nullptr;
+    std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display));
+    // The first round trip brings the globals; a compositor that fails it is not one to use.
+    if (wl_display_roundtrip(display) < 0) return nullptr;
+    return connection;
+}
+
+WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
+    static const wl_registry_listener listener = {.global = onGlobal, .global_remove = onGlobalRemove};
+    registry_ = wl_display_get_registry(display_);
+    wl_registry_add_listener(registry_, &listener, this);
+
+    const int fd = wl_display_get_fd(display_);
+    readable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+    QObject::connect(readable_.get(), &QSocketNotifier::activated, readable_.get(), [this] { readAndDispatch(); });
+    writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    writable_->setEnabled(false);
+    QObject::connect(writable_.get(), &QSocketNotifier::activated, writable_.get(), [this] { flush(); });
+    // Requests made on the main thread go out before it next sleeps at the latest; what must go
+    // at once (a keystroke, a cleared selection) its caller flushes. Events a round trip has
+    // read for others are dispatched then too.
+    if (auto* dispatcher = QAbstractEventDispatcher::instance())
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, readable_.get(),
+                         [this] { dispatchPendingAndFlush(); });
+}
+
+WaylandConnection::~WaylandConnection() {
+    readable_.reset();
+    writable_.reset();
+    if (seat_) wl_seat_destroy(seat_);
+    if (registry_) wl_registry_destroy(registry_);
+    wl_display_disconnect(display_);
+}
+
+void WaylandConnection::onGlobal(void* data, wl_registry*, std::uint32_t name, const char* interface,
+                                 std::uint32_t version) {
+    static_cast<WaylandConnection*>(data)->globals_.push_back({name, interface, version});
+}
+
+void WaylandConnection::onGlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    auto& globals = static_cast<WaylandConnection*>(data)->globals_;
+    std::erase_if(globals, [name](const Global& global) { return global.name == name; });
+}
+
+const WaylandConnection::Global* WaylandConnection::find(std::string_view interfaceName) const {
+    const auto it = std::find_if(globals_.begin(), globals_.end(),
+                                 [interfaceName](const Global& global) { return global.interface == interfaceName; });
+    return it == globals_.end() ? nullptr : &*it;
+}
+
+bool WaylandConnection::has(std::string_view interfaceName) const { return find(interfaceName) != nullptr; }
+
+void* WaylandConnection::bindGlobal(const wl_interface& interface, std::uint32_t maxVersion) {
+    const Global* global = find(interface.name);
+    if (!global || lost_) return nullptr;
+    const auto version = std::min({global->version, maxVersion, static_cast<std::uint32_t>(interface.version)});
+    return wl_registry_bind(registry_, global->name, &interface, version);
+}
+
+wl_seat* WaylandConnection::seat() {
+    if (!seat_) seat_ = bind<wl_seat>(wl_seat_interface, seatVersion);
+    return seat_;
+}
+
+bool WaylandConnection::roundtrip() {
+    if (lost_) return false;
+    if (wl_display_roundtrip(display_) < 0) lose("round trip");
+    return !lost_;
+}
+
+void WaylandConnection::flush() {
+    if (lost_) return;
+    if (wl_display_flush(display_) >= 0) {
+        writable_->setEnabled(false);
+    } else if (errno == EAGAIN) {
+        writable_->setEnabled(true);  // the socket is full: go on once the compositor has read
+    } else {
+        lose("write");
+    }
+}
+
+// The reading pattern libwayland asks of a client with its own loop: queue what was already
+// read, read the socket, then dispatch, so a round trip elsewhere never steals half an event.
+void WaylandConnection::readAndDispatch() {
+    if (lost_) return;
+    while (wl_display_prepare_read(display_) != 0) {
+        if (wl_display_dispatch_pending(display_) < 0) return lose("dispatch");
+    }
+    wl_display_flush(display_);
+    if (wl_display_read_events(display_) < 0) return lose("read");
+    dispatchPendingAndFlush();
+}
+
+void WaylandConnection::dispatchPendingAndFlush() {
+    if (lost_) return;
+    if (wl_display_dispatch_pending(display_) < 0) return lose("dispatch");
+    flush();
+}
+
+// Ends the agent as a lost X server does, but through the event loop, so whatever the agent
+// holds is let go in order. Nothing more is sent or read on this connection.
+void WaylandConnection::lose(const char* what) {
+    if (lost_) return;
+    lost_ = true;
+    readable_->setEnabled(false);
+    writable_->setEnabled(false);
+    const int error = wl_display_get_error(display_);
+    std::string message = "tavi: lost the Wayland compositor (";
+    if (error == EPROTO) {
+        const wl_interface* interface = nullptr;
+        std::uint32_t id = 0;
+        const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
+        message += "protocol error " + std::to_string(code) + " on " + (interface ? interface->name : "?") + "@" +
+                   std::to_string(id);
+    } else {
+        message += std::string(what) + ": " + std::strerror(error ? error : errno);
+    }
+    std::fputs((message + ")\n").c_str(), stderr);
+    QCoreApplication::exit(1);
+}
+
+}  // namespace tavi

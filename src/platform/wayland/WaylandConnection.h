@@ -1,0 +1,83 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct wl_display;
+struct wl_interface;
+struct wl_registry;
+struct wl_seat;
+class QSocketNotifier;
+
+namespace tavi {
+
+// The agent's own connection to the Wayland compositor, beside Qt's (which stays on xcb under
+// XWayland): the protocols Qt cannot reach for us (data control, fake input, layer shell) go
+// through it. Made and used on the main thread only; its events are read and dispatched there
+// through a socket notifier, and what the agent asked for is flushed before the thread sleeps.
+// When the compositor goes away (a broken socket, a protocol error) the agent ends through its
+// event loop, as it does when the X server goes.
+class WaylandConnection {
+public:
+    // The highest wl_seat version the agent's listeners handle.
+    static constexpr std::uint32_t seatVersion = 7;
+
+    // Null when WAYLAND_DISPLAY is unset or the compositor cannot be reached.
+    static std::unique_ptr<WaylandConnection> connect();
+
+    ~WaylandConnection();
+    WaylandConnection(const WaylandConnection&) = delete;
+    WaylandConnection& operator=(const WaylandConnection&) = delete;
+
+    wl_display* display() const { return display_; }
+
+    // Whether the compositor offers a global of that interface (to this client: KWin offers some
+    // only to executables it trusts).
+    bool has(std::string_view interfaceName) const;
+    // The first global of that interface bound at the lower of its offered version and
+    // `maxVersion`; null when it is not offered. Each call binds a new object.
+    template <class T> T* bind(const wl_interface& interface, std::uint32_t maxVersion) {
+        return static_cast<T*>(bindGlobal(interface, maxVersion));
+    }
+    // The first seat, bound once and shared by everything on this connection; null without one.
+    wl_seat* seat();
+
+    // Waits until the compositor has handled every request sent so far, dispatching what it
+    // sends meanwhile; false when the connection is lost.
+    bool roundtrip();
+    // Sends the requests made so far now rather than before the main thread next sleeps.
+    void flush();
+    // Whether the compositor is gone; the agent is then on its way out.
+    bool isLost() const { return lost_; }
+
+private:
+    struct Global {
+        std::uint32_t name = 0;
+        std::string interface;
+        std::uint32_t version = 0;
+    };
+
+    explicit WaylandConnection(wl_display* display);
+    const Global* find(std::string_view interfaceName) const;
+    void* bindGlobal(const wl_interface& interface, std::uint32_t maxVersion);
+    void readAndDispatch();
+    void dispatchPendingAndFlush();
+    void lose(const char* what);
+
+    static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
+                         std::uint32_t version);
+    static void onGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
+
+    wl_display* display_;
+    wl_registry* registry_ = nullptr;
+    wl_seat* seat_ = nullptr;
+    std::vector<Global> globals_;  // in the order offered
+    std::unique_ptr<QSocketNotifier> readable_;
+    std::unique_ptr<QSocketNotifier> writable_;  // on while the socket's buffer is full
+    bool lost_ = false;
+};
+
+}  // namespace tavi

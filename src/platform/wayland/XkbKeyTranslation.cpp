@@ -1,0 +1,89 @@
+#include "platform/wayland/XkbKeyTranslation.h"
+
+#include <QChar>
+#include <QString>
+#include <utility>
+
+namespace tavi {
+namespace {
+
+// Wayland's key codes are evdev's; the keymap's are X's, eight above.
+constexpr std::uint32_t xkbKeycodeOffset = 8;
+
+constexpr std::pair<xkb_keysym_t, int> specialKeys[] = {
+    {XKB_KEY_Escape, Qt::Key_Escape},
+    {XKB_KEY_Tab, Qt::Key_Tab},
+    {XKB_KEY_ISO_Left_Tab, Qt::Key_Backtab},
+    {XKB_KEY_BackSpace, Qt::Key_Backspace},
+    {XKB_KEY_Return, Qt::Key_Return},
+    {XKB_KEY_KP_Enter, Qt::Key_Enter},
+    {XKB_KEY_Insert, Qt::Key_Insert},
+    {XKB_KEY_KP_Insert, Qt::Key_Insert},
+    {XKB_KEY_Delete, Qt::Key_Delete},
+    {XKB_KEY_KP_Delete, Qt::Key_Delete},
+    {XKB_KEY_Home, Qt::Key_Home},
+    {XKB_KEY_KP_Home, Qt::Key_Home},
+    {XKB_KEY_End, Qt::Key_End},
+    {XKB_KEY_KP_End, Qt::Key_End},
+    {XKB_KEY_Left, Qt::Key_Left},
+    {XKB_KEY_KP_Left, Qt::Key_Left},
+    {XKB_KEY_Up, Qt::Key_Up},
+    {XKB_KEY_KP_Up, Qt::Key_Up},
+    {XKB_KEY_Right, Qt::Key_Right},
+    {XKB_KEY_KP_Right, Qt::Key_Right},
+    {XKB_KEY_Down, Qt::Key_Down},
+    {XKB_KEY_KP_Down, Qt::Key_Down},
+    {XKB_KEY_Page_Up, Qt::Key_PageUp},
+    {XKB_KEY_KP_Page_Up, Qt::Key_PageUp},
+    {XKB_KEY_Page_Down, Qt::Key_PageDown},
+    {XKB_KEY_KP_Page_Down, Qt::Key_PageDown},
+    {XKB_KEY_KP_Begin, Qt::Key_Clear},
+    {XKB_KEY_Shift_L, Qt::Key_Shift},
+    {XKB_KEY_Shift_R, Qt::Key_Shift},
+    {XKB_KEY_Control_L, Qt::Key_Control},
+    {XKB_KEY_Control_R, Qt::Key_Control},
+    {XKB_KEY_Alt_L, Qt::Key_Alt},
+    {XKB_KEY_Alt_R, Qt::Key_Alt},
+    {XKB_KEY_Super_L, Qt::Key_Meta},
+    {XKB_KEY_Super_R, Qt::Key_Meta},
+};
+
+Qt::KeyboardModifiers modifiersOf(xkb_state* state) {
+    Qt::KeyboardModifiers modifiers;
+    auto active = [state](const char* name) {
+        return xkb_state_mod_name_is_active(state, name, XKB_STATE_MODS_EFFECTIVE) > 0;
+    };
+    if (active(XKB_MOD_NAME_SHIFT)) modifiers |= Qt::ShiftModifier;
+    if (active(XKB_MOD_NAME_CTRL)) modifiers |= Qt::ControlModifier;
+    if (active(XKB_MOD_NAME_ALT)) modifiers |= Qt::AltModifier;
+    if (active(XKB_MOD_NAME_LOGO)) modifiers |= Qt::MetaModifier;
+    return modifiers;
+}
+
+bool isKeypad(xkb_keysym_t keysym) { return keysym >= XKB_KEY_KP_Space && keysym <= XKB_KEY_KP_9; }
+
+}  // namespace
+
+// A key that types a character is that character's upper case, the keypad's digits and operators
+// included (they carry the keypad modifier besides).
+int qtKeyFor(xkb_keysym_t keysym) {
+    for (const auto& [sym, key] : specialKeys)
+        if (sym == keysym) return key;
+    const char32_t character = xkb_keysym_to_utf32(keysym);
+    if (character < 0x20 || character == 0x7f) return Qt::Key_unknown;
+    const QString text = QString::fromUcs4(&character, 1).toUpper();
+    return text.size() == 1 ? text.front().unicode() : int(character);
+}
+
+std::unique_ptr<QKeyEvent> qtKeyPress(xkb_state* state, std::uint32_t evdevCode) {
+    const xkb_keycode_t keycode = evdevCode + xkbKeycodeOffset;
+    const xkb_keysym_t keysym = xkb_state_key_get_one_sym(state, keycode);
+    char text[64] = {};
+    xkb_state_key_get_utf8(state, keycode, text, sizeof text);
+    Qt::KeyboardModifiers modifiers = modifiersOf(state);
+    if (isKeypad(keysym)) modifiers |= Qt::KeypadModifier;
+    return std::make_unique<QKeyEvent>(QEvent::KeyPress, qtKeyFor(keysym), modifiers, keycode, keysym, 0,
+                                       QString::fromUtf8(text));
+}
+
+}  // namespace tavi

@@ -1,0 +1,369 @@
+// The whole road on KDE Plasma on Wayland: a headless KWin with its XWayland
+// (tests/kde/kwin-session), the agent binary with its own Wayland connection and its desktop
+// entry installed as a package installs it, a native Wayland window as the paste target, and the
+// pointer and keys through KWin's fake input (kwin_fake_input).
+#include <fcntl.h>
+#include <linux/input-event-codes.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusUnixFileDescriptor>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QUrl>
+#include <csignal>
+#include <iostream>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/Agent.h"
+#include "support/DesktopTest.h"
+#include "support/WaylandPasteTarget.h"
+#include "support/X11Display.h"
+
+namespace tavi::test {
+namespace {
+
+// KWin's pointer and keyboard, through the test driver KWin offers fake input to.
+class FakeInput {
+public:
+    bool start() {
+        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.start(TAVI_BINARY_DIR "/tests/kwin_fake_input", QStringList{});
+        return process_.waitForStarted(5000) && moveTo(centre.x(), centre.y());
+    }
+    ~FakeInput() {
+        process_.closeWriteChannel();
+        if (!process_.waitForFinished(3000)) process_.kill();
+    }
+    // Returns once KWin has handled the command.
+    bool send(const QString& command) {
+        process_.write((command + "\n").toLatin1());
+        while (!process_.canReadLine())
+            if (!process_.waitForReadyRead(5000)) return false;
+        return process_.readLine().trimmed() == "ok";
+    }
+    bool moveTo(int x, int y) {
+        at_ = {x, y};
+        return send(QString("move %1 %2").arg(x).arg(y));
+    }
+    bool click() { return send("click"); }
+    bool key(int code) { return send(QString("key %1").arg(code)); }
+    QPoint at() const { return at_; }
+
+    // The centre of the 1920 x 1080 output, where KWin opens new windows (the session asks it to).
+    static constexpr QPoint centre{960, 540};
+
+private:
+    QProcess process_;
+    QPoint at_;
+};
+
+// The dial's layer surface as the agent committed it (its test hook writes one line per panel).
+struct Placement {
+    int width = 0, height = 0;
+    unsigned anchors = 0;
+    int top = 0, right = 0, bottom = 0, left = 0;
+    QPoint centre() const { return {left + width / 2, top + height / 2}; }
+};
+
+constexpr unsigned anchorTop = 1, anchorLeft = 4;
+
+// The screen's pixels in `area`, through KWin's screenshot interface, which KWin serves only to a
+// program whose desktop entry lists it (this test program's, see CMakeLists.txt). KWin writes
+// the raw image into a pipe and says its layout in the reply.
+std::optional<QImage> screenshot(QRect area) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+    QByteArray pixels;
+    std::thread reader([&pixels, in = ends[0]] {
+        char chunk[65536];
+        for (ssize_t n; (n = read(in, chunk, sizeof chunk)) > 0;) pixels.append(chunk, n);
+        close(in);
+    });
+    auto call = QDBusMessage::createMethodCall("org.kde.KWin.ScreenShot2", "/org/kde/KWin/ScreenShot2",
+                                               "org.kde.KWin.ScreenShot2", "CaptureArea");
+    call << area.x() << area.y() << uint(area.width()) << uint(area.height()) << QVariantMap{}
+         << QVariant::fromValue(QDBusUnixFileDescriptor(ends[1]));
+    close(ends[1]);  // the message holds its own copy
+    const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 5000);
+    call = QDBusMessage();
+    reader.join();
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        std::cout << "no screenshot: " << reply.errorMessage().toStdString() << "\n";
+        return std::nullopt;
+    }
+    const QVariantMap layout = qdbus_cast<QVariantMap>(reply.arguments().value(0));
+    const int width = layout.value("width").toInt(), height = layout.value("height").toInt();
+    const qsizetype stride = layout.value("stride").toInt();
+    if (layout.value("type").toString() != "raw" || pixels.size() < stride * height) return std::nullopt;
+    return QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride,
+                  QImage::Format(layout.value("format").toInt()))
+        .convertToFormat(QImage::Format_ARGB32);
+}
+
+// The share of the pixels in `part` (in both images' coordinates) that differ between them.
+double changedShare(const QImage& before, const QImage& after, QRect part) {
+    part &= before.rect() & after.rect();
+    if (part.isEmpty()) return 0;
+    qsizetype changed = 0;
+    for (int y = part.top(); y <= part.bottom(); ++y)
+        for (int x = part.left(); x <= part.right(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
+    return double(changed) / double(part.width() * part.height());
+}
+
+class KdeRoad : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        static int argc = 1;
+        static char name[] = "tavi-kde-tests";
+        static char* argv[] = {name, nullptr};
+        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+    }
+
+    void SetUp() override {
+        ASSERT_TRUE(display->isOpen()) << "no XWayland display: run under tests/kde/kwin-session";
+        qputenv("TAVI_TEST_PANEL_GEOMETRY_FILE", placements_.toLocal8Bit());
+        ASSERT_TRUE(input.start()) << "KWin offers no fake input to the test driver";
+        ASSERT_TRUE(target.start(readDelayMs())) << target.state().toStdString();
+        // The pointer over the target once it is mapped, then a click, as a user starts.
+        bool over = false;
+        for (int nudge = 0; nudge < 100 && !over; ++nudge) {
+            ASSERT_TRUE(input.moveTo(FakeInput::centre.x() + nudge % 2, FakeInput::centre.y()));
+            over = processEventsUntil([&] { return target.count("pointer") > 0; }, 50);
+        }
+        ASSERT_TRUE(over) << target.state().toStdString();
+        ASSERT_TRUE(input.moveTo(FakeInput::centre.x(), FakeInput::centre.y()));
+        ASSERT_TRUE(input.click());
+        ASSERT_TRUE(target.waitForActive(1)) << target.state().toStdString();
+    }
+    void TearDown() override { qunsetenv("TAVI_TEST_PANEL_GEOMETRY_FILE"); }
+
+    virtual int readDelayMs() const { return 0; }
+
+    // Quick strokes right and left about the target's centre: two reversals, a shake for the
+    // first launch's sensitivity. Returns every point the pointer passed through.
+    std::set<std::pair<int, int>> shake() {
+        std::set<std::pair<int, int>> passed;
+        QPoint at = input.at();
+        for (int dx : {-30, 15, 15, 15, 15, -15, -15, -15, -15, 15, 15}) {
+            at.rx() += dx;
+            input.moveTo(at.x(), at.y());
+            passed.insert({at.x(), at.y()});
+            processEventsFor(15);
+        }
+        return passed;
+    }
+
+    std::vector<Placement> placements() const {
+        std::vector<Placement> found;
+        QFile file(placements_);
+        if (!file.open(QIODevice::ReadOnly)) return found;
+        static const QRegularExpression line(
+            R"(size=(\d+)x(\d+) anchors=(\d+) margins=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
+        for (const QByteArray& text : file.readAll().split('\n')) {
+            const auto match = line.match(QString::fromLatin1(text));
+            if (!match.hasMatch()) continue;
+            found.push_back({match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toUInt(),
+                             match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
+                             match.captured(7).toInt()});
+        }
+        return found;
+    }
+    // The dial's surface, once the agent has committed one.
+    std::optional<Placement> waitForDial() {
+        processEventsUntil([&] { return !placements().empty(); }, 5000);
+        const auto all = placements();
+        if (all.empty()) return std::nullopt;
+        return all.back();
+    }
+    // Waits for the target to have the keyboard again after the dial took it.
+    bool waitForFocusBack() {
+        return processEventsUntil([&] { return target.count("deactivated") >= 1 && target.isActive(); }, 5000);
+    }
+
+    // The agent's X11 windows that are shown (its menus and alerts live on XWayland).
+    std::size_t agentWindowsShown() const {
+        std::size_t shown = 0;
+        for (const auto& window : display->windowsOfClass("tavi")) shown += window.viewable;
+        return shown;
+    }
+
+    QTemporaryDir scratch_;
+    QString placements_ = scratch_.filePath("placements");
+    // Open while the test runs; closed before the compositor goes, which would end the test
+    // program with its XWayland connection (Xlib's fatal I/O error).
+    std::optional<X11Display> display{std::in_place};
+    FakeInput input;
+    WaylandPasteTarget target;
+    Agent agent;
+};
+
+void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, const std::vector<std::string>& urls) {
+    ASSERT_EQ(pastes.size(), urls.size());
+    for (std::size_t i = 0; i < urls.size(); ++i) {
+        const std::string path = QUrl(QString::fromStdString(urls[i])).toLocalFile().toStdString();
+        EXPECT_EQ(pastes[i].body("text/uri-list"), urls[i] + "\r\n") << i;
+        EXPECT_EQ(pastes[i].body("x-special/gnome-copied-files"), "copy\n" + urls[i]) << i;
+        EXPECT_EQ(pastes[i].body("x-special/mate-copied-files"), "copy\n" + urls[i]) << i;
+        EXPECT_EQ(pastes[i].body("text/plain;charset=utf-8"), path) << i;
+        EXPECT_EQ(pastes[i].body("text/plain"), path) << i;
+    }
+}
+
+TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
+    const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});
+    ASSERT_TRUE(agent.start(*display));
+    // The screen around the pointer, where the dial will open.
+    const QRect around(FakeInput::centre - QPoint(250, 250), QSize(500, 500));
+    const auto before = screenshot(around);
+    ASSERT_TRUE(before) << "KWin gave no screenshot";
+    const auto passed = shake();
+    const auto dial = waitForDial();
+    ASSERT_TRUE(dial) << "no dial after a shake over the native window";
+    EXPECT_EQ(dial->width, 320);
+    EXPECT_EQ(dial->height, 320);
+    EXPECT_EQ(dial->anchors, anchorTop | anchorLeft);
+    // Centred on the pointer where the shake completed, one of the points it passed through.
+    EXPECT_TRUE(passed.count({dial->centre().x(), dial->centre().y()}))
+        << "centre " << dial->centre().x() << "," << dial->centre().y();
+    // The dial took the keyboard from the target.
+    ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000)) << target.state().toStdString();
+    // On screen where it was committed: its face covers the middle of its square, and nothing
+    // changed around the square.
+    processEventsFor(400);  // the opening animation
+    const auto after = screenshot(around);
+    ASSERT_TRUE(after);
+    const QRect square = QRect(dial->left, dial->top, dial->width, dial->height).translated(-around.topLeft());
+    const QRect middle(square.center() - QPoint(80, 80), QSize(160, 160));
+    EXPECT_GT(changedShare(*before, *after, middle), 0.9);
+    for (const QRect& outside :
+         {QRect(0, 0, around.width(), square.top() - 2), QRect(0, square.bottom() + 3, around.width(), around.height()),
+          QRect(0, 0, square.left() - 2, around.height()),
+          QRect(square.right() + 3, 0, around.width(), around.height())})
+        EXPECT_LT(changedShare(*before, *after, outside), 0.01) << "changed beside the dial's square";
+
+    ASSERT_TRUE(input.key(KEY_2));
+    ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= 2; }, 10000)) << target.state().toStdString();
+    processEventsFor(800);
+    expectPastedFiles(target.pastes(), {urls[1], urls[2]});
+    EXPECT_EQ(target.count("key"), 0u) << "the digit reached the application in front";
+    // The clipboard was served with no window of the agent's: the target kept the keyboard from
+    // the dial's closing through both pastes, and nothing of the agent's is shown on XWayland.
+    EXPECT_TRUE(target.isActive());
+    EXPECT_EQ(target.count("deactivated"), 1u) << target.state().toStdString();
+    EXPECT_EQ(agentWindowsShown(), 0u);
+    EXPECT_EQ(placements().size(), 1u) << "another panel opened";
+
+    // The digits are the target's own again.
+    ASSERT_TRUE(input.key(KEY_5));
+    EXPECT_TRUE(processEventsUntil([&] { return target.count("key 5") == 1; }, 3000)) << target.state().toStdString();
+    EXPECT_TRUE(agent.isRunning());
+}
+
+TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
+    agent.addDownloads({"a.txt", "b.txt"});
+    ASSERT_TRUE(agent.start(*display));
+    const QRect around(FakeInput::centre - QPoint(250, 250), QSize(500, 500));
+    const auto before = screenshot(around);
+    ASSERT_TRUE(before);
+    shake();
+    ASSERT_TRUE(waitForDial());
+    ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
+    QElapsedTimer sinceEscape;
+    sinceEscape.start();
+    ASSERT_TRUE(input.key(KEY_ESC));
+    ASSERT_TRUE(waitForFocusBack()) << target.state().toStdString();
+    std::cout << "focus back " << sinceEscape.elapsed() << " ms after Escape\n";
+    // Gone from the screen with no closing animation: the screen is as before the shake.
+    const auto after = screenshot(around);
+    ASSERT_TRUE(after);
+    EXPECT_LT(changedShare(*before, *after, before->rect()), 0.01) << "the dial is still on screen";
+    processEventsFor(1000);
+    EXPECT_TRUE(target.pastes().empty());
+    EXPECT_EQ(target.count("key"), 0u) << "Escape reached the application in front";
+
+    ASSERT_TRUE(input.key(KEY_2));
+    EXPECT_TRUE(processEventsUntil([&] { return target.count("key 2") == 1; }, 3000)) << target.state().toStdString();
+
+    // The next shake opens the dial again, on screen and with the keyboard.
+    shake();
+    ASSERT_TRUE(processEventsUntil([&] { return placements().size() == 2; }, 5000)) << "no second dial";
+    ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
+    processEventsFor(400);
+    const auto again = screenshot(around);
+    ASSERT_TRUE(again);
+    EXPECT_GT(changedShare(*before, *again, QRect(QPoint(170, 170), QSize(160, 160))), 0.9) << "not drawn";
+    ASSERT_TRUE(input.key(KEY_ESC));
+    EXPECT_TRUE(processEventsUntil([&] { return target.isActive(); }, 5000));
+    EXPECT_TRUE(agent.isRunning());
+}
+
+// An application that reads the clipboard a while after the keystroke, its event loop running
+// meanwhile, still gets each file whole while the agent's offer stands.
+class KdeRoadSlowTarget : public KdeRoad {
+protected:
+    int readDelayMs() const override { return 250; }
+};
+
+TEST_F(KdeRoadSlowTarget, EachFileArrivesWhole) {
+    const auto urls = agent.addDownloads({"one.txt", "two.txt", "three.txt"});
+    ASSERT_TRUE(agent.start(*display));
+    shake();
+    ASSERT_TRUE(waitForDial());
+    ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
+    ASSERT_TRUE(input.key(KEY_3));
+    ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= 3; }, 10000)) << target.state().toStdString();
+    processEventsFor(800);
+    expectPastedFiles(target.pastes(), urls);
+    EXPECT_TRUE(agent.isRunning());
+}
+
+// Run without its desktop entry, the agent is a program KWin offers no fake input to: it cannot
+// paste, says so in the accessibility alert, and runs on.
+TEST_F(KdeRoad, WithoutFakeInputTheAlertShowsAndTheAgentKeepsRunning) {
+    QTemporaryDir elsewhere;
+    const QString copy = elsewhere.filePath("tavi");
+    ASSERT_TRUE(QFile::copy(TAVI_BINARY_DIR "/tavi", copy));
+    ASSERT_TRUE(agent.launch(copy));
+    EXPECT_TRUE(processEventsUntil([&] { return display->shownWindowTitled("tavi", "Tavi").has_value(); }, 10000))
+        << "no alert";
+    EXPECT_TRUE(agent.isRunning());
+}
+
+// When the compositor goes in the middle of a run, the agent ends promptly and cleanly, as when
+// the X server goes. The session ends with it: this suite runs in a session of its own.
+TEST_F(KdeRoad, CompositorGoneMidPasteEndsTheAgentCleanly) {
+    const qint64 kwin = qEnvironmentVariableIntValue("TAVI_KWIN_PID");
+    ASSERT_GT(kwin, 0) << "TAVI_KWIN_PID is not set: run under tests/kde/kwin-session";
+    agent.addDownloads({"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"});
+    ASSERT_TRUE(agent.start(*display));
+    shake();
+    ASSERT_TRUE(waitForDial());
+    ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
+    ASSERT_TRUE(input.key(KEY_5));
+    ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= 1; }, 10000)) << target.state().toStdString();
+
+    display.reset();
+    QElapsedTimer clock;
+    clock.start();
+    ::kill(pid_t(kwin), SIGKILL);
+    const bool ended = agent.waitForEnd(5000);
+    const qint64 ms = clock.elapsed();
+    ASSERT_TRUE(ended) << "the agent hangs without its compositor";
+    EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit) << "ended by a signal: " << agent.exitCode();
+    std::cout << "agent ended " << ms << " ms after its compositor, exit code " << agent.exitCode() << "\n";
+}
+
+}  // namespace
+}  // namespace tavi::test

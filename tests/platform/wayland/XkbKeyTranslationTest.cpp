@@ -1,0 +1,73 @@
+// Keys of a US keymap as the layer-shell panel hands them to Qt: the key, the text and the
+// modifiers Qt's xcb platform gives the same presses.
+#include <gtest/gtest.h>
+#include <linux/input-event-codes.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/wayland/XkbKeyTranslation.h"
+
+namespace tavi {
+namespace {
+
+struct KeyCase {
+    const char* name;
+    std::uint32_t evdevCode;
+    bool numLock;
+    bool shift;
+    int qtKey;
+    const char* text;
+    Qt::KeyboardModifiers modifiers;
+};
+
+class XkbKeyTranslationTest : public ::testing::TestWithParam<KeyCase> {
+protected:
+    void SetUp() override {
+        context_ = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+        const xkb_rule_names names = {"evdev", "pc105", "us", "", ""};
+        keymap_ = xkb_keymap_new_from_names(context_, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        ASSERT_NE(keymap_, nullptr) << "no xkeyboard-config data";
+        state_ = xkb_state_new(keymap_);
+    }
+    void TearDown() override {
+        xkb_state_unref(state_);
+        xkb_keymap_unref(keymap_);
+        xkb_context_unref(context_);
+    }
+    xkb_mod_mask_t mask(const char* modifier) const {
+        return xkb_mod_mask_t(1) << xkb_keymap_mod_get_index(keymap_, modifier);
+    }
+
+    xkb_context* context_ = nullptr;
+    xkb_keymap* keymap_ = nullptr;
+    xkb_state* state_ = nullptr;
+};
+
+TEST_P(XkbKeyTranslationTest, GivesQtsKeyTextAndModifiers) {
+    const KeyCase& c = GetParam();
+    const xkb_mod_mask_t locked = c.numLock ? mask(XKB_MOD_NAME_NUM) : 0;
+    const xkb_mod_mask_t depressed = c.shift ? mask(XKB_MOD_NAME_SHIFT) : 0;
+    xkb_state_update_mask(state_, depressed, 0, locked, 0, 0, 0);
+    const std::unique_ptr<QKeyEvent> press = qtKeyPress(state_, c.evdevCode);
+    EXPECT_EQ(press->type(), QEvent::KeyPress);
+    EXPECT_EQ(press->key(), c.qtKey);
+    EXPECT_EQ(press->text().toStdString(), c.text);
+    EXPECT_EQ(press->modifiers(), c.modifiers);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    UsKeys, XkbKeyTranslationTest,
+    ::testing::Values(KeyCase{"Digit2", KEY_2, false, false, Qt::Key_2, "2", Qt::NoModifier},
+                      KeyCase{"Escape", KEY_ESC, false, false, Qt::Key_Escape, "\x1b", Qt::NoModifier},
+                      KeyCase{"ShiftedDigit", KEY_2, false, true, Qt::Key_At, "@", Qt::ShiftModifier},
+                      KeyCase{"Letter", KEY_V, false, false, Qt::Key_V, "v", Qt::NoModifier},
+                      KeyCase{"KeypadDigitWithNumLock", KEY_KP7, true, false, Qt::Key_7, "7", Qt::KeypadModifier},
+                      KeyCase{"KeypadDigitWithoutNumLock", KEY_KP7, false, false, Qt::Key_Home, "", Qt::KeypadModifier},
+                      KeyCase{"KeypadOperator", KEY_KPPLUS, false, false, Qt::Key_Plus, "+", Qt::KeypadModifier},
+                      KeyCase{"Return", KEY_ENTER, false, false, Qt::Key_Return, "\r", Qt::NoModifier}),
+    [](const ::testing::TestParamInfo<KeyCase>& keyCase) { return std::string(keyCase.param.name); });
+
+}  // namespace
+}  // namespace tavi
