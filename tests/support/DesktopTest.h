@@ -2,11 +2,10 @@
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 #include <functional>
 
 #include "desktop/DesktopPlatform.h"
+#include "support/EventLoop.h"
 
 namespace tavi::test {
 
@@ -29,22 +28,6 @@ inline void ensureApplication() {
     static char name[] = "tavi-e2e";
     static char* argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) new QApplication(argc, argv);
-}
-
-// Runs the event loop until `done` holds or `timeoutMs` passes; returns whether it held.
-inline bool processEventsUntil(const std::function<bool()>& done, int timeoutMs) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    return true;
-}
-
-inline void processEventsFor(int ms) {
-    processEventsUntil([] { return false; }, ms);
 }
 
 }  // namespace tavi::test

@@ -6,7 +6,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
@@ -22,23 +21,16 @@
 #include "platform/kwin/KWinMenuPointer.h"
 #include "platform/kwin/KWinScript.h"
 #include "platform/kwin/KWinWorkspace.h"
+#include "support/EventLoop.h"
 
 namespace tavi {
 namespace {
 
-bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() >= timeoutMs) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(500);
-    }
-    return true;
-}
+using test::processEventsFor;
 
-void processEventsFor(int ms) {
-    processEventsUntil([] { return false; }, ms);
+// Most waits here are for KWin's answer to something just done.
+bool processEventsUntil(const std::function<bool()>& done, int timeoutMs = 5000) {
+    return test::processEventsUntil(done, timeoutMs);
 }
 
 QDBusMessage callScripting(const QString& method, const QVariantList& arguments,
@@ -176,8 +168,8 @@ TEST_F(KWinRoad, LoadsFromAPrivateFileReportsAndUnloadsAtExit) {
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
         EXPECT_TRUE(written.readAll().contains(QDBusConnection::sessionBus().baseService().toLatin1()))
             << "the script calls this agent's connection alone";
-        // The script reports the pointer as soon as it runs.
-        EXPECT_TRUE(script->pointer().has_value());
+        // The script reports the pointer as soon as it runs, a call after the window in front.
+        EXPECT_TRUE(processEventsUntil([&] { return script->pointer().has_value(); }, 1000));
     }
     processEventsFor(100);
     EXPECT_FALSE(isScriptLoaded("tavi"));
