@@ -9,6 +9,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -294,18 +295,38 @@ int entriesIn(const char* folder) {
     return n;
 }
 
-// The listing returns without waiting for its helper threads; once they are done, neither a
-// thread nor the folder's descriptor may stay behind.
-TEST_F(LinuxFileSystemListing, HelpersLeaveNoThreadOrDescriptorBehind) {
+// Context switches of every thread of this process but the calling one, by thread id.
+std::map<std::string, std::string> switchesOfOtherThreads() {
+    std::map<std::string, std::string> switches;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const std::string id = task.path().filename();
+        if (id == std::to_string(gettid())) continue;
+        std::ifstream status(task.path() / "status");
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches") != std::string::npos) switches[id] += line;
+    }
+    return switches;
+}
+
+// The listing returns without waiting for its helper threads, which then wait for the next
+// listing: however many listings run, the helpers stay as many as the first one started, no
+// descriptor of the folder stays open, and waiting helpers never wake.
+TEST_F(LinuxFileSystemListing, HelpersStayFewQuietAndLeaveNoDescriptorBehind) {
     for (int i = 0; i < 5000; ++i) folder.touch("f-" + std::to_string(i));
     const int threads = entriesIn("/proc/self/task"), descriptors = entriesIn("/proc/self/fd");
+    ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
+    const int helpers = entriesIn("/proc/self/task") - threads;
+    EXPECT_LE(helpers, 7);
     for (int round = 0; round < 10; ++round) ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((entriesIn("/proc/self/task") > threads || entriesIn("/proc/self/fd") > descriptors) &&
-           std::chrono::steady_clock::now() < deadline)
+    while (entriesIn("/proc/self/fd") > descriptors && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(entriesIn("/proc/self/task"), threads);
+    EXPECT_EQ(entriesIn("/proc/self/task"), threads + helpers);
     EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
+
+    const auto before = switchesOfOtherThreads();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(switchesOfOtherThreads(), before);
 }
 
 // The real file service under the core, for the whole road from the setting to the file list.
