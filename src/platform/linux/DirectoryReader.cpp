@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -179,6 +180,7 @@ private:
         if (count == 0) return;
         try {
             std::thread([this, count] {
+                pthread_setname_np(pthread_self(), "listing helper");
                 start(count - 1);
                 serve();
             }).detach();

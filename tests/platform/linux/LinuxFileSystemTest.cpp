@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -295,15 +296,17 @@ int entriesIn(const char* folder) {
     return n;
 }
 
-// Context switches of every thread of this process but the calling one, by thread id.
-std::map<std::string, std::string> switchesOfOtherThreads() {
+// The context switches of each of this process's listing helpers, by thread id.
+std::map<std::string, std::string> listingHelperSwitches() {
     std::map<std::string, std::string> switches;
     for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-        const std::string id = task.path().filename();
-        if (id == std::to_string(gettid())) continue;
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "listing helper") continue;
         std::ifstream status(task.path() / "status");
+        std::string& counts = switches[task.path().filename()];
         for (std::string line; std::getline(status, line);)
-            if (line.find("ctxt_switches") != std::string::npos) switches[id] += line;
+            if (line.find("ctxt_switches") != std::string::npos) counts += line;
     }
     return switches;
 }
@@ -313,20 +316,23 @@ std::map<std::string, std::string> switchesOfOtherThreads() {
 // descriptor of the folder stays open, and waiting helpers never wake.
 TEST_F(LinuxFileSystemListing, HelpersStayFewQuietAndLeaveNoDescriptorBehind) {
     for (int i = 0; i < 5000; ++i) folder.touch("f-" + std::to_string(i));
-    const int threads = entriesIn("/proc/self/task"), descriptors = entriesIn("/proc/self/fd");
+    const int descriptors = entriesIn("/proc/self/fd");
     ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
-    const int helpers = entriesIn("/proc/self/task") - threads;
-    EXPECT_LE(helpers, 7);
+    const std::size_t helpers = listingHelperSwitches().size();
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(cores), &cores), 0);
+    EXPECT_GE(helpers, std::min(2, CPU_COUNT(&cores) - 1));
+    EXPECT_LE(helpers, 7u);
     for (int round = 0; round < 10; ++round) ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
     while (entriesIn("/proc/self/fd") > descriptors && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(entriesIn("/proc/self/task"), threads + helpers);
     EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
 
-    const auto before = switchesOfOtherThreads();
+    const auto before = listingHelperSwitches();
+    EXPECT_EQ(before.size(), helpers);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(switchesOfOtherThreads(), before);
+    EXPECT_EQ(listingHelperSwitches(), before);
 }
 
 // The real file service under the core, for the whole road from the setting to the file list.
