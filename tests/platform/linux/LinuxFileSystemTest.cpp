@@ -316,17 +316,22 @@ std::map<std::string, std::string> listingHelperSwitches() {
 // descriptor of the folder stays open, and waiting helpers never wake.
 TEST_F(LinuxFileSystemListing, HelpersStayFewQuietAndLeaveNoDescriptorBehind) {
     for (int i = 0; i < 5000; ++i) folder.touch("f-" + std::to_string(i));
-    const int descriptors = entriesIn("/proc/self/fd");
-    ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
-    const std::size_t helpers = listingHelperSwitches().size();
     cpu_set_t cores;
     ASSERT_EQ(sched_getaffinity(0, sizeof(cores), &cores), 0);
-    EXPECT_GE(helpers, std::min(2, CPU_COUNT(&cores) - 1));
-    EXPECT_LE(helpers, 7u);
+    const std::size_t helpers = std::min(7, CPU_COUNT(&cores) - 1);
+    const int descriptors = entriesIn("/proc/self/fd");
+    // Settled: every helper started (each starts the next) and done with the folder.
+    const auto settled = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((listingHelperSwitches().size() < helpers || entriesIn("/proc/self/fd") > descriptors) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
+    settled();
+    EXPECT_EQ(listingHelperSwitches().size(), helpers);
     for (int round = 0; round < 10; ++round) ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (entriesIn("/proc/self/fd") > descriptors && std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    settled();
     EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
 
     const auto before = listingHelperSwitches();
