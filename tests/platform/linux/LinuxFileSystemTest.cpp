@@ -393,15 +393,15 @@ TEST(LinuxRecentFiles, NewestFinishedVisibleFilesOfTheConfiguredFolderOldestFirs
     home.write("ที่เก็บ/.hidden", "listed-hidden\n");
 
     EXPECT_EQ(FileGrabber::folderURL(), folder);
-    EXPECT_EQ(FileGrabber::recentFiles(999), (std::vector<std::filesystem::path>{first, second}));
-    EXPECT_EQ(FileGrabber::recentFiles(1), (std::vector<std::filesystem::path>{second}));
+    EXPECT_EQ(FileGrabber::recentFiles(999).paths(), (std::vector<std::filesystem::path>{first, second}));
+    EXPECT_EQ(FileGrabber::recentFiles(1).paths(), (std::vector<std::filesystem::path>{second}));
 
     // A later rename into the folder makes the first file the newest.
     ScratchFolder elsewhere;
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
     std::filesystem::rename(first, elsewhere / "parked");
     std::filesystem::rename(elsewhere / "parked", first);
-    EXPECT_EQ(FileGrabber::recentFiles(1), (std::vector<std::filesystem::path>{first}));
+    EXPECT_EQ(FileGrabber::recentFiles(1).paths(), (std::vector<std::filesystem::path>{first}));
 }
 
 struct StandardDirectoryCase {
