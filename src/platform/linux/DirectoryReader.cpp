@@ -146,8 +146,8 @@ public:
     static std::size_t wantedFor(std::size_t entries) { return std::min(most(), entries / entriesPerHelper); }
 
     // Lends `count` helpers to the listing, starting those not yet running, at most one per
-    // other core in all. A helper still busy with an earlier listing comes when it is done, by which time
-    // the calling thread may have done the work itself.
+    // other core in all. A helper still busy with an earlier listing comes when it is done, by
+    // which time the calling thread may have done the work itself.
     void lend(const std::shared_ptr<Listing>& listing, std::size_t count) {
         std::size_t toStart = 0;
         {
