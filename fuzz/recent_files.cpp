@@ -108,7 +108,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sim.files.folders[otherFolder] = {{"decoy", 1e9, 1e9, true, false}};
 
     const auto files = tavi::FileGrabber::recentFiles(count);
-    FUZZ_CHECK(files == (readable ? reference(folder, listing, count) : std::vector<std::filesystem::path>{}));
+    const auto expected = readable ? reference(folder, listing, count) : std::vector<std::filesystem::path>{};
+    FUZZ_CHECK(files.size() == expected.size());
+    FUZZ_CHECK(files.paths() == expected);
     FUZZ_CHECK(sim.store.writes == 0);
     return 0;
 }

@@ -18,13 +18,6 @@ constexpr double thumbnailPx = 44;
 
 std::int64_t segmentsFor(std::size_t files) { return std::min<std::int64_t>(files, mostSegments); }
 
-// The newest `count` of a listing that runs oldest first: what recentFiles(count) would give,
-// without listing the folder a second time.
-std::vector<std::filesystem::path> newest(std::vector<std::filesystem::path> listed, std::int64_t count) {
-    listed.erase(listed.begin(), listed.end() - count);
-    return listed;
-}
-
 // Thumbnails land in the view if it is still there when they arrive and still shows the folder
 // they were made for: a quick tab switch must not leave the other folder's pictures behind.
 std::function<void(std::vector<Image>)> thumbnailCompletion(std::weak_ptr<DialView> weak, std::int64_t tab) {
@@ -45,7 +38,7 @@ void AppDelegate::showDial() {
     shake->paused = true;
     target = p.workspace().frontmostApplication();
 
-    std::vector<std::filesystem::path> listed = FileGrabber::recentFiles(probeCount);
+    const FileList listed = FileGrabber::recentFiles(probeCount);
     const std::size_t found = listed.size();
     if (found == 0) {
         shake->paused = false;
@@ -71,7 +64,7 @@ void AppDelegate::showDial() {
     view->onCommit = [weakSelf](std::int64_t count) {
         auto self = weakSelf.lock();
         if (!self) return;
-        auto files = FileGrabber::recentFiles(count);
+        auto files = FileGrabber::recentFiles(count).paths();
         auto application = self->target;
         self->closeDial();
         if (!files.empty()) Paster::deliver(std::move(files), application);
@@ -82,20 +75,22 @@ void AppDelegate::showDial() {
     view->onSwitchSource = [weakSelf, weakView](std::int64_t folder) {
         if (static_cast<std::uint64_t>(folder) > 1) return;
         platform().settings().setInteger(sourceFolderKey, folder);
-        std::vector<std::filesystem::path> inFolder = FileGrabber::recentFiles(probeCount);
+        const FileList inFolder = FileGrabber::recentFiles(probeCount);
         const std::int64_t segments = segmentsFor(inFolder.size());
         if (auto v = weakView.lock()) v->available = segments;
         if (auto v = weakView.lock()) v->sourceTab = folder;
         if (auto v = weakView.lock()) v->sourceLabel = displayName(sourceFolderFromSetting(folder));
         if (auto v = weakView.lock()) v->thumbs.clear();
         auto self = weakSelf.lock();
-        FileGrabber::loadThumbnails(newest(std::move(inFolder), segments), thumbnailPx,
+        // The newest of the listing, as recentFiles(segments) would give them, without listing the
+        // folder a second time.
+        FileGrabber::loadThumbnails(inFolder.last(static_cast<std::size_t>(segments)), thumbnailPx,
                                     thumbnailCompletion(weakView, folder),
                                     self ? self->restartThumbnailWork() : std::stop_token());
         Sound::shared().play("tick");
         if (auto v = weakView.lock()) v->setNeedsDisplay();
     };
-    FileGrabber::loadThumbnails(newest(std::move(listed), segmentsFor(found)), thumbnailPx,
+    FileGrabber::loadThumbnails(listed.last(static_cast<std::size_t>(segmentsFor(found))), thumbnailPx,
                                 thumbnailCompletion(weakView, view->sourceTab), restartThumbnailWork());
 
     newPanel->setContentView(view);

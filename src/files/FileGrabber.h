@@ -6,6 +6,7 @@
 #include <stop_token>
 #include <vector>
 
+#include "files/FileList.h"
 #include "platform/Drawing.h"
 
 namespace tavi {
@@ -19,7 +20,7 @@ std::filesystem::path folderURL();
 
 // The `count` newest regular, visible, finished files of the source folder, oldest first;
 // nothing for a count of 0 or less, or a folder that cannot be listed.
-std::vector<std::filesystem::path> recentFiles(std::int64_t count);
+FileList recentFiles(std::int64_t count);
 
 // Thumbnails of the `count` newest files, newest first, handed to `completion` once on the main
 // queue (at once, before returning, when there are none).

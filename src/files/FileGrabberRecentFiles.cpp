@@ -54,10 +54,10 @@ std::filesystem::path FileGrabber::folderURL() {
     return files.homeDirectory() / fallbackName(folder);
 }
 
-std::vector<std::filesystem::path> FileGrabber::recentFiles(std::int64_t count) {
+FileList FileGrabber::recentFiles(std::int64_t count) {
     if (count <= 0) return {};
-    const auto folder = folderURL();
-    const auto listing = platform().fileSystem().listDirectory(folder);
+    auto folder = folderURL();
+    auto listing = platform().fileSystem().listDirectory(folder);
     if (!listing) return {};
 
     std::vector<Candidate> candidates;
@@ -75,20 +75,12 @@ std::vector<std::filesystem::path> FileGrabber::recentFiles(std::int64_t count) 
     std::nth_element(candidates.begin(), newest, candidates.end(), newer);
     std::sort(candidates.begin(), newest, newer);
 
-    // Newest first after the sort; the caller gets the chosen files oldest first. Each path is
-    // made from one string: `folder / name` would build and copy the folder's components too,
-    // three times the cost for the dial's 999.
-    std::string prefix = folder.native();
-    if (!prefix.ends_with('/')) prefix += '/';
-    std::vector<std::filesystem::path> result;
-    result.reserve(chosen);
-    for (auto it = std::make_reverse_iterator(newest); it != candidates.rend(); ++it) {
-        const std::string& name = (*listing)[it->position].name;
-        std::string path;
-        path.reserve(prefix.size() + name.size());
-        result.emplace_back(std::move(path.append(prefix).append(name)));
-    }
-    return result;
+    // Newest first after the sort; the caller gets the chosen files oldest first.
+    std::vector<std::string> names;
+    names.reserve(chosen);
+    for (auto it = std::make_reverse_iterator(newest); it != candidates.rend(); ++it)
+        names.push_back(std::move((*listing)[it->position].name));
+    return {std::move(folder), std::move(names)};
 }
 
 }  // namespace tavi

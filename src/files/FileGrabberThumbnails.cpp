@@ -35,7 +35,7 @@ struct ThumbnailSlots {
 }  // namespace
 
 void FileGrabber::loadThumbnails(std::int64_t count, double px, std::function<void(std::vector<Image>)> completion) {
-    loadThumbnails(recentFiles(count), px, std::move(completion), {});
+    loadThumbnails(recentFiles(count).paths(), px, std::move(completion), {});
 }
 
 void FileGrabber::loadThumbnails(std::vector<std::filesystem::path> files, double px,

@@ -75,7 +75,7 @@ TEST_F(ThumbnailLoaderTest, StoppedWorkStillCompletesOnceButLooksUpNoIcons) {
     putFiles({"a.png", "b.png", "c.png"});
     std::stop_source work;
     FileGrabber::loadThumbnails(
-        FileGrabber::recentFiles(3), 44,
+        FileGrabber::recentFiles(3).paths(), 44,
         [this](std::vector<Image> images) {
             ++completions;
             received = std::move(images);

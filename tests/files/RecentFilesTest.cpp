@@ -23,7 +23,7 @@ protected:
         for (const auto& f : files) result.push_back(f.filename());
         return result;
     }
-    Paths recent(std::int64_t count) { return names(FileGrabber::recentFiles(count)); }
+    Paths recent(std::int64_t count) { return names(FileGrabber::recentFiles(count).paths()); }
 
     SimPlatform sim;
 };
@@ -36,6 +36,16 @@ TEST_F(RecentFiles, WorkedExampleNewestChosenAndReturnedOldestFirst) {
     EXPECT_EQ(recent(999), (Paths{"D", "C", "B", "A"}));
 }
 
+// The dial lists with 999 and shows the newest of that list: the same files, in the same order,
+// as a listing with the smaller count.
+TEST_F(RecentFiles, LastOfALongerListIsWhatASmallerCountGives) {
+    list({file("C", 1001), file("A", 1005), file("D", 900), file("B", 1003), file("E", 1003)});
+    const FileList all = FileGrabber::recentFiles(999);
+    EXPECT_EQ(all.size(), 5u);
+    for (std::int64_t count : {0, 1, 2, 3, 5, 10})
+        EXPECT_EQ(all.last(static_cast<std::size_t>(count)), FileGrabber::recentFiles(count).paths()) << count;
+}
+
 TEST_F(RecentFiles, ZeroOrNegativeCountGivesNothing) {
     list({file("A", 1), file("B", 2)});
     for (std::int64_t count : {0, -1, -999}) EXPECT_TRUE(recent(count).empty()) << count;
@@ -43,7 +53,7 @@ TEST_F(RecentFiles, ZeroOrNegativeCountGivesNothing) {
 
 TEST_F(RecentFiles, ReturnsAbsolutePathsAsListed) {
     list({file("a b%#?.png", 1), file("ไฟล์.pdf", 2)});
-    EXPECT_EQ(FileGrabber::recentFiles(10), (Paths{downloads / "a b%#?.png", downloads / "ไฟล์.pdf"}));
+    EXPECT_EQ(FileGrabber::recentFiles(10).paths(), (Paths{downloads / "a b%#?.png", downloads / "ไฟล์.pdf"}));
 }
 
 TEST_F(RecentFiles, FiltersUnfinishedDownloadsFoldersAndHiddenFiles) {
@@ -80,7 +90,7 @@ TEST_F(RecentFiles, TopSelectionMatchesStableSortOnManyTies) {
         Paths want;
         for (std::int64_t i = std::min<std::int64_t>(count, 500) - 1; i >= 0; --i)
             want.push_back(downloads / expected[i].name);
-        EXPECT_EQ(FileGrabber::recentFiles(count), want) << count;
+        EXPECT_EQ(FileGrabber::recentFiles(count).paths(), want) << count;
     }
 }
 

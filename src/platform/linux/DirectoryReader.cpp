@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
 
@@ -16,6 +17,7 @@
 #include <thread>
 #include <unordered_set>
 #include <utility>
+#include <vector>
 
 #include "platform/linux/FileDescriptor.h"
 #include "platform/linux/HiddenList.h"
@@ -24,9 +26,9 @@
 namespace tavi {
 namespace {
 
-// One statx costs about half a microsecond here and a thread start some tens, so a helper pays
-// for itself from this many entries on (measured with the recent-files benchmark).
-constexpr std::size_t entriesPerHelper = 400;
+// One statx costs under a microsecond here and waking a waiting helper some ten, so a helper
+// pays for itself from this many entries on (measured with the recent-files benchmark).
+constexpr std::size_t entriesPerHelper = 250;
 // More helpers than this only slow the thread reading the directory, which then sets the pace
 // (measured at 100,000 entries on 16 cores).
 constexpr std::size_t mostHelpers = 7;
@@ -58,7 +60,7 @@ struct Batch {
     std::array<const dirent64*, batchSize> names{};
     std::size_t size = 0;
     bool done = false;
-    std::array<DirectoryEntry, batchSize> entries;
+    std::vector<DirectoryEntry> entries;
 };
 
 // What the calling thread and its helpers share. A helper keeps it alive as long as it runs:
@@ -95,24 +97,26 @@ void readMetadata(int directory, const dirent64& name, DirectoryEntry& entry) {
 
 // Makes the batch's entries in a buffer of its own and keeps them unless another thread was
 // quicker; the batch's names and records never change once published.
-void fill(Listing& listing, Batch& batch) {
-    std::array<DirectoryEntry, batchSize> entries;
+void fill(Listing& listing, int directory, Batch& batch) {
+    std::vector<DirectoryEntry> entries(batch.size);
     for (std::size_t i = 0; i < batch.size; ++i) {
         const dirent64& name = *batch.names[i];
         DirectoryEntry& entry = entries[i];
         entry.name = name.d_name;
         entry.isHidden = listing.hidden.contains(entry.name);
-        readMetadata(listing.directory.get(), name, entry);
+        readMetadata(directory, name, entry);
     }
     std::lock_guard lock(listing.mutex);
     if (batch.done) return;
-    std::move(entries.begin(), entries.begin() + static_cast<std::ptrdiff_t>(batch.size), batch.entries.begin());
+    batch.entries = std::move(entries);
     batch.done = true;
 }
 
 // A helper's work: batches as they are published, until the directory has been read and every
 // batch is claimed.
 void fillBatches(Listing& listing) {
+    const FileDescriptor own(openat(listing.directory.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    const int directory = own.isOpen() ? own.get() : listing.directory.get();
     for (;;) {
         Batch* batch = nullptr;
         {
@@ -122,23 +126,96 @@ void fillBatches(Listing& listing) {
             if (listing.claimed == listing.batches.size()) return;
             batch = &listing.batches[listing.claimed++];
         }
-        fill(listing, *batch);
+        fill(listing, directory, *batch);
     }
 }
 
-// Starts `count` helpers, each of which starts the next, so that the calling thread pays for
-// one thread start however many are wanted.
-void startHelpers(const std::shared_ptr<Listing>& listing, std::size_t count) {
-    if (count == 0) return;
-    try {
-        std::thread([listing, count] {
-            startHelpers(listing, count - 1);
-            fillBatches(*listing);
-        }).detach();
-    } catch (const std::system_error&) {
-        // Without more threads the others do the rest.
+// Helper threads kept for the life of the process, each waiting for a listing to help with.
+// Starting a thread and releasing its stack when it ends (a flush of every core's TLB) cost more
+// than the metadata calls it takes over in a folder of a thousand entries; a waiting helper
+// costs nothing. Never destroyed, so that a helper still finishing a late batch at exit finds
+// its pool in place.
+class Helpers {
+public:
+    static Helpers& pool() {
+        static Helpers* const helpers = new Helpers;
+        return *helpers;
     }
-}
+
+    // Helpers for as many entries as are known or expected, up to one per other core.
+    static std::size_t wantedFor(std::size_t entries) { return std::min(most(), entries / entriesPerHelper); }
+
+    // Lends `count` helpers to the listing, starting those not yet running, at most one per
+    // other core in all. A helper still busy with an earlier listing comes when it is done, by
+    // which time the calling thread may have done the work itself.
+    void lend(const std::shared_ptr<Listing>& listing, std::size_t count) {
+        std::size_t toStart = 0;
+        {
+            std::lock_guard lock(mutex_);
+            const std::size_t idle = waiting_ - std::min(waiting_, work_.size());
+            toStart = std::min(count - std::min(count, idle), most() - started_);
+            for (std::size_t i = 0; i < count; ++i) work_.push_back(listing);
+            started_ += toStart;
+        }
+        if (count > toStart) workReady_.notify_one();
+        start(toStart);
+    }
+
+    // Takes back what no helper has come for yet, once the calling thread has done the listing's
+    // work itself, so that the pool holds no listing (nor its descriptor) after it is done.
+    void withdraw(const std::shared_ptr<Listing>& listing) {
+        std::lock_guard lock(mutex_);
+        std::erase(work_, listing);
+    }
+
+private:
+    static std::size_t most() {
+        static const std::size_t cores = usableCores();
+        return std::min(mostHelpers, cores - 1);
+    }
+
+    // Each new helper starts the next, so that the calling thread pays for one thread start
+    // however many are wanted.
+    void start(std::size_t count) {
+        if (count == 0) return;
+        try {
+            std::thread([this, count] {
+                pthread_setname_np(pthread_self(), "listing helper");
+                start(count - 1);
+                serve();
+            }).detach();
+        } catch (const std::system_error&) {
+            // Without more threads the others do the rest.
+            std::lock_guard lock(mutex_);
+            started_ -= count;
+        }
+    }
+
+    void serve() {
+        for (;;) {
+            std::shared_ptr<Listing> listing;
+            bool more = false;
+            {
+                std::unique_lock lock(mutex_);
+                ++waiting_;
+                workReady_.wait(lock, [&] { return !work_.empty(); });
+                --waiting_;
+                listing = std::move(work_.front());
+                work_.pop_front();
+                more = !work_.empty();
+            }
+            // Each woken helper wakes the next, so that the calling thread pays for one wake-up.
+            if (more) workReady_.notify_one();
+            fillBatches(*listing);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable workReady_;
+    std::deque<std::shared_ptr<Listing>> work_;  // one element per helper lent
+    std::size_t waiting_ = 0;
+    std::size_t started_ = 0;
+};
 
 class Reader {
 public:
@@ -191,7 +268,7 @@ public:
                 if (listing.claimed == batches) break;
                 batch = &listing.batches[listing.claimed++];
             }
-            fill(listing, *batch);
+            fill(listing, listing.directory.get(), *batch);
         }
         std::size_t count = 0;
         for (std::size_t i = 0; i < batches; ++i) {
@@ -200,27 +277,25 @@ public:
                 std::lock_guard lock(listing.mutex);
                 done = listing.batches[i].done;
             }
-            if (!done) fill(listing, listing.batches[i]);
+            if (!done) fill(listing, listing.directory.get(), listing.batches[i]);
             count += listing.batches[i].size;
         }
+        Helpers::pool().withdraw(listing_);
         // Every batch is done now and none is written again.
         std::vector<DirectoryEntry> all;
         all.reserve(count);
         for (std::size_t i = 0; i < batches; ++i) {
             Batch& batch = listing.batches[i];
-            std::move(batch.entries.begin(), batch.entries.begin() + static_cast<std::ptrdiff_t>(batch.size),
-                      std::back_inserter(all));
+            std::move(batch.entries.begin(), batch.entries.end(), std::back_inserter(all));
         }
         return all;
     }
 
 private:
-    // Helpers for as many entries as are known or expected, up to one per other core.
     void startHelpersFor(std::size_t entries) {
-        static const std::size_t cores = usableCores();
-        const std::size_t wanted = std::min({mostHelpers, cores - 1, entries / entriesPerHelper});
+        const std::size_t wanted = Helpers::wantedFor(entries);
         if (wanted <= helpers_) return;
-        startHelpers(listing_, wanted - helpers_);
+        Helpers::pool().lend(listing_, wanted - helpers_);
         helpers_ = wanted;
     }
 

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <pwd.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <fstream>
 #include <map>
 #include <thread>
 
@@ -294,18 +296,48 @@ int entriesIn(const char* folder) {
     return n;
 }
 
-// The listing returns without waiting for its helper threads; once they are done, neither a
-// thread nor the folder's descriptor may stay behind.
-TEST_F(LinuxFileSystemListing, HelpersLeaveNoThreadOrDescriptorBehind) {
+// The context switches of each of this process's listing helpers, by thread id.
+std::map<std::string, std::string> listingHelperSwitches() {
+    std::map<std::string, std::string> switches;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        if (name != "listing helper") continue;
+        std::ifstream status(task.path() / "status");
+        std::string& counts = switches[task.path().filename()];
+        for (std::string line; std::getline(status, line);)
+            if (line.find("ctxt_switches") != std::string::npos) counts += line;
+    }
+    return switches;
+}
+
+// The listing returns without waiting for its helper threads, which then wait for the next
+// listing: however many listings run, the helpers stay as many as the first one started, no
+// descriptor of the folder stays open, and waiting helpers never wake.
+TEST_F(LinuxFileSystemListing, HelpersStayFewQuietAndLeaveNoDescriptorBehind) {
     for (int i = 0; i < 5000; ++i) folder.touch("f-" + std::to_string(i));
-    const int threads = entriesIn("/proc/self/task"), descriptors = entriesIn("/proc/self/fd");
+    cpu_set_t cores;
+    ASSERT_EQ(sched_getaffinity(0, sizeof(cores), &cores), 0);
+    const std::size_t helpers = std::min(7, CPU_COUNT(&cores) - 1);
+    const int descriptors = entriesIn("/proc/self/fd");
+    // Settled: every helper started (each starts the next) and done with the folder.
+    const auto settled = [&] {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while ((listingHelperSwitches().size() < helpers || entriesIn("/proc/self/fd") > descriptors) &&
+               std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
+    settled();
+    EXPECT_EQ(listingHelperSwitches().size(), helpers);
     for (int round = 0; round < 10; ++round) ASSERT_EQ(files.listDirectory(folder.path())->size(), 5000u);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while ((entriesIn("/proc/self/task") > threads || entriesIn("/proc/self/fd") > descriptors) &&
-           std::chrono::steady_clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_EQ(entriesIn("/proc/self/task"), threads);
+    settled();
     EXPECT_EQ(entriesIn("/proc/self/fd"), descriptors);
+
+    const auto before = listingHelperSwitches();
+    EXPECT_EQ(before.size(), helpers);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(listingHelperSwitches(), before);
 }
 
 // The real file service under the core, for the whole road from the setting to the file list.
@@ -361,15 +393,15 @@ TEST(LinuxRecentFiles, NewestFinishedVisibleFilesOfTheConfiguredFolderOldestFirs
     home.write("ที่เก็บ/.hidden", "listed-hidden\n");
 
     EXPECT_EQ(FileGrabber::folderURL(), folder);
-    EXPECT_EQ(FileGrabber::recentFiles(999), (std::vector<std::filesystem::path>{first, second}));
-    EXPECT_EQ(FileGrabber::recentFiles(1), (std::vector<std::filesystem::path>{second}));
+    EXPECT_EQ(FileGrabber::recentFiles(999).paths(), (std::vector<std::filesystem::path>{first, second}));
+    EXPECT_EQ(FileGrabber::recentFiles(1).paths(), (std::vector<std::filesystem::path>{second}));
 
     // A later rename into the folder makes the first file the newest.
     ScratchFolder elsewhere;
     std::this_thread::sleep_for(std::chrono::milliseconds(15));
     std::filesystem::rename(first, elsewhere / "parked");
     std::filesystem::rename(elsewhere / "parked", first);
-    EXPECT_EQ(FileGrabber::recentFiles(1), (std::vector<std::filesystem::path>{first}));
+    EXPECT_EQ(FileGrabber::recentFiles(1).paths(), (std::vector<std::filesystem::path>{first}));
 }
 
 struct StandardDirectoryCase {
