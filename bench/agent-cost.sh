@@ -22,9 +22,12 @@ mkdir -p "$downloads" "$scratch/config"
 for i in 2 3 4 5 6; do cp "$downloads/photo 1.jpg" "$downloads/photo $i.jpg"; done
 for i in $(seq 6); do printf 'note %d\n' "$i" >"$downloads/note $i.txt"; printf '%%PDF-1.4\n' >"$downloads/report $i.pdf"; done
 
-# Resident, proportional and private (clean + dirty) memory of a process, in kB.
+# Resident, proportional, private (clean + dirty) and private dirty memory of a process, in kB.
+# Clean private pages are library pages no other process maps at the moment; dirty ones are the
+# agent's own writes, which other processes on the machine do not move.
 memory_kb() {
-  awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_(Clean|Dirty):/ {v += $2} END {print r, p, v}' /proc/"$1"/smaps_rollup
+  awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_Clean:/ {c = $2} /^Private_Dirty:/ {d = $2}
+       END {print r, p, c + d, d}' /proc/"$1"/smaps_rollup
 }
 # CPU nanoseconds of every thread of a process.
 cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
@@ -61,22 +64,27 @@ awk -v a=$((agent1 - agent0)) -v f=$((floor1 - floor0)) -v n="$moves" -v seen="$
 }'
 
 # Memory: idle (no dial opened yet, only the pointer moves above), then the dials.
-read -r idle_rss idle_pss idle_private < <(memory_kb "$agent")
+read -r idle_rss idle_pss idle_private idle_dirty < <(memory_kb "$agent")
 checkpoints=()
 for n in 10 100 1000; do [ "$n" -le "$dials" ] && checkpoints+=("$n"); done
 "$build/soak/dial_driver" "$agent" "$dials" "${checkpoints[@]}" >"$scratch/dials.out"
 kill -0 "$agent" || { echo "agent-cost: the agent died during the dials"; cat "$scratch/agent.log"; exit 1; }
-awk -v rss="$idle_rss" -v pss="$idle_pss" -v priv="$idle_private" '
-  function row(what, r, p, v) { printf "  %-18s %8.1f %8.1f %8.1f\n", what, r / 1024, p / 1024, v / 1024 }
-  BEGIN { printf "memory in MB            resident proportional private\n"; row("idle", rss, pss, priv) }
+awk -v rss="$idle_rss" -v pss="$idle_pss" -v priv="$idle_private" -v dirty="$idle_dirty" '
+  function row(what, r, p, v, d) { printf "  %-18s %8.1f %8.1f %8.1f %8.1f\n", what, r / 1024, p / 1024, v / 1024, d / 1024 }
+  BEGIN { printf "memory in MB            resident proportional private  (dirty)\n"; row("idle", rss, pss, priv, dirty) }
   $1 == "session" {
     for (i = 3; i < NF; i += 2) v[$i] = $(i + 1)
-    row("after " $2 " dials", v["rss_kb"], v["pss_kb"], v["private_kb"])
+    row("after " $2 " dials", v["rss_kb"], v["pss_kb"], v["private_kb"], v["dirty_kb"])
     private[$2] = v["private_kb"]
+    dirtied[$2] = v["dirty_kb"]
   }
   END {
     printf "goals: private idle <= 6 MB (%.1f)", priv / 1024
     if (100 in private) printf ", after 100 dials <= 10 MB (%.1f)", private[100] / 1024
     if (1000 in private) printf ", 100th to 1,000th dial <= 0.5 MB (%+.2f)", (private[1000] - private[100]) / 1024
+    printf "\n"
+    printf "the same of private dirty alone: idle %.1f", dirty / 1024
+    if (100 in dirtied) printf ", after 100 dials %.1f", dirtied[100] / 1024
+    if (1000 in dirtied) printf ", 100th to 1,000th dial %+.2f", (dirtied[1000] - dirtied[100]) / 1024
     printf "\n"
   }' "$scratch/dials.out"

@@ -72,9 +72,11 @@ bool keyboardGrabbedElsewhere() {
 }
 
 // Proportional and private memory from smaps_rollup: what the agent costs beyond the shared
-// libraries that resident size counts in full.
+// libraries that resident size counts in full. Private counts clean library pages too while no
+// other process maps them, so it moves with the rest of the machine; dirty is what the agent
+// itself wrote (heap, stacks, caches).
 struct Memory {
-    long pssKb = 0, privateKb = 0;
+    long pssKb = 0, privateKb = 0, dirtyKb = 0;
 };
 
 Memory memoryOf(long pid) {
@@ -85,8 +87,9 @@ Memory memoryOf(long pid) {
         const auto kb = [&](const char* field) { return std::atol(line.c_str() + std::strlen(field)); };
         if (line.rfind("Pss:", 0) == 0) memory.pssKb = kb("Pss:");
         else if (line.rfind("Private_Clean:", 0) == 0) memory.privateKb += kb("Private_Clean:");
-        else if (line.rfind("Private_Dirty:", 0) == 0) memory.privateKb += kb("Private_Dirty:");
+        else if (line.rfind("Private_Dirty:", 0) == 0) memory.dirtyKb = kb("Private_Dirty:");
     }
+    memory.privateKb += memory.dirtyKb;
     return memory;
 }
 
@@ -99,9 +102,10 @@ void report(long pid, int session) {
     const long idle = switchesOfAllThreads(pid) - before;
     const Memory memory = memoryOf(pid);
     std::printf(
-        "session %d rss_kb %ld pss_kb %ld private_kb %ld fds %d threads %d x_windows %d idle_wakeups_per_s %ld grabs "
+        "session %d rss_kb %ld pss_kb %ld private_kb %ld dirty_kb %ld fds %d threads %d x_windows %d "
+        "idle_wakeups_per_s %ld grabs "
         "%d\n",
-        session, statusField(pid, "VmRSS:"), memory.pssKb, memory.privateKb,
+        session, statusField(pid, "VmRSS:"), memory.pssKb, memory.privateKb, memory.dirtyKb,
         entries("/proc/" + std::to_string(pid) + "/fd"), entries("/proc/" + std::to_string(pid) + "/task"),
         windowsBelow(DefaultRootWindow(display), anyWindow), idle,
         pointerGrabbedElsewhere() + keyboardGrabbedElsewhere());
