@@ -42,7 +42,9 @@ pids+=($!); agent=$!
 sleep 2
 kill -0 "$agent" || { echo "agent-cost: the agent did not start"; cat "$scratch/agent.log"; exit 1; }
 
-# Idle first: nothing moves for 10 s.
+# Idle first: nothing moves for 10 s, once the launch has settled (the tray's embedding and the
+# first folder look take a few seconds on a loaded machine).
+sleep 8
 main0=$(switches_main "$agent"); all0=$(switches_all "$agent")
 sleep 10
 main1=$(switches_main "$agent"); all1=$(switches_all "$agent")
