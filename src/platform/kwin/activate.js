@@ -1,10 +1,15 @@
 // Brings one window forward, once: the agent loads this script for each activation it asks
 // for (@WINDOW@ is the window's internal id) and unloads it when it reports back.
 const wanted = "@WINDOW@";
-const windows = workspace.clientList();
+// KWin 6 calls clients windows: windowList and activeWindow.
+const kwin6 = typeof workspace.windowList === "function";
+const windows = kwin6 ? workspace.windowList() : workspace.clientList();
 for (let i = 0; i < windows.length; ++i) {
     if (windows[i].internalId.toString() === wanted) {
-        workspace.activeClient = windows[i];
+        if (kwin6)
+            workspace.activeWindow = windows[i];
+        else
+            workspace.activeClient = windows[i];
         break;
     }
 }

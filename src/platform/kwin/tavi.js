@@ -22,8 +22,9 @@ function windowRemoved(window) {
     callDBus(agent, path, iface, "WindowRemoved", window.internalId.toString());
 }
 
+// KWin 6 calls clients windows: windowActivated, windowRemoved and activeWindow.
 workspace.cursorPosChanged.connect(pointerMoved);
-workspace.clientActivated.connect(windowActivated);
-workspace.clientRemoved.connect(windowRemoved);
-windowActivated(workspace.activeClient);
+(workspace.windowActivated || workspace.clientActivated).connect(windowActivated);
+(workspace.windowRemoved || workspace.clientRemoved).connect(windowRemoved);
+windowActivated(workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient);
 pointerMoved();
