@@ -43,12 +43,7 @@ bool setExtensionEnabled(bool enabled) {
 
 class GnomeRoad : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "tavi-gnome-tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureCoreApplication(); }
 
     void SetUp() override {
         ASSERT_TRUE(display.isOpen()) << "no XWayland display: run under tests/gnome/gnome-shell-session";

@@ -124,12 +124,7 @@ double changedShare(const QImage& before, const QImage& after, QRect part) {
 
 class KdeRoad : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        static int argc = 1;
-        static char name[] = "tavi-kde-tests";
-        static char* argv[] = {name, nullptr};
-        if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
-    }
+    static void SetUpTestSuite() { ensureCoreApplication(); }
 
     void SetUp() override {
         ASSERT_TRUE(display->isOpen()) << "no XWayland display: run under tests/kde/kwin-session";

@@ -14,7 +14,8 @@ struct CommandResult {
     QByteArray output;
 };
 
-// Runs a command to its end while this process goes on serving its clipboard and timers.
+// Runs a command to its end while this process goes on serving its clipboard and timers. A
+// command that crashed has exit code -1, never the code of its last normal exit.
 inline CommandResult runCommand(const QString& program, const QStringList& arguments, int timeoutMs = 5000) {
     QProcess process;
     process.start(program, arguments);
@@ -25,7 +26,7 @@ inline CommandResult runCommand(const QString& program, const QStringList& argum
         process.waitForFinished();
         return result;
     }
-    result.exitCode = process.exitCode();
+    result.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
     result.output = process.readAllStandardOutput();
     return result;
 }
