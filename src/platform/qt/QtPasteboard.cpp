@@ -14,13 +14,7 @@ void QtPasteboard::clearContents() {
 }
 
 bool QtPasteboard::writeObjects(const std::vector<PasteboardItem>& items) {
-    std::vector<std::string> urls;
-    std::vector<std::string> texts;
-    for (const auto& item : items) {
-        for (const auto& [type, value] : item.representations) {
-            (type == PasteboardType::FileURL ? urls : texts).push_back(value);
-        }
-    }
+    const auto [urls, texts] = ClipboardBodies::representationsOf(items);
     auto* offer = new QMimeData;  // the clipboard takes it over
     if (!urls.empty()) {
         offer->setData("text/uri-list", QByteArray::fromStdString(ClipboardBodies::uriList(urls)));

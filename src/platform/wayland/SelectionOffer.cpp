@@ -21,13 +21,7 @@ std::string mozillaUrl(const std::string& firstUrl) {
 }  // namespace
 
 SelectionOffer SelectionOffer::of(const std::vector<PasteboardItem>& items) {
-    std::vector<std::string> urls;
-    std::vector<std::string> texts;
-    for (const auto& item : items) {
-        for (const auto& [type, value] : item.representations) {
-            (type == PasteboardType::FileURL ? urls : texts).push_back(value);
-        }
-    }
+    const auto [urls, texts] = ClipboardBodies::representationsOf(items);
     SelectionOffer offer;
     const auto add = [&offer](std::vector<const char*> types, std::string body) {
         auto shared = std::make_shared<const std::string>(std::move(body));

@@ -37,6 +37,16 @@ std::string pathAsText(std::string_view path) {
 
 }  // namespace
 
+Representations representationsOf(const std::vector<PasteboardItem>& items) {
+    Representations found;
+    for (const auto& item : items) {
+        for (const auto& [type, value] : item.representations) {
+            (type == PasteboardType::FileURL ? found.urls : found.texts).push_back(value);
+        }
+    }
+    return found;
+}
+
 std::string uriList(const std::vector<std::string>& urls) {
     std::string body;
     for (const auto& url : urls) body += url + "\r\n";

@@ -3,11 +3,20 @@
 #include <string>
 #include <vector>
 
+#include "platform/DesktopServices.h"
+
 namespace tavi {
 
 // The bodies of the clipboard targets that Linux applications read for copied files. Pure
 // byte work, free of any toolkit. URLs are percent-encoded, so they hold no CR or LF.
 namespace ClipboardBodies {
+
+// What a write's items hold, each kind in item order: the file URLs, and the plain texts.
+struct Representations {
+    std::vector<std::string> urls;
+    std::vector<std::string> texts;
+};
+Representations representationsOf(const std::vector<PasteboardItem>& items);
 
 // text/uri-list: one URL per line, each line ended by CR LF.
 std::string uriList(const std::vector<std::string>& urls);
