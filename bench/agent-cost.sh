@@ -12,6 +12,7 @@ rate=${RATE:-1000}
 dials=${DIALS:-1000}
 
 source "$(dirname "$0")/scratch.bash"
+source "$(dirname "$0")/process-stats.bash"
 downloads="$scratch/home/Downloads"
 mkdir -p "$downloads" "$scratch/config"
 # Six 12-megapixel photos (noise over a smooth field compresses like one) among documents, so that
@@ -29,11 +30,8 @@ memory_kb() {
   awk '/^Rss:/ {r = $2} /^Pss:/ {p = $2} /^Private_Clean:/ {c = $2} /^Private_Dirty:/ {d = $2}
        END {print r, p, c + d, d}' /proc/"$1"/smaps_rollup
 }
-# CPU nanoseconds of every thread of a process.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
-# Voluntary context switches of the main thread, and of all threads.
+# Voluntary context switches of the main thread alone.
 switches_main() { awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$1"/status; }
-switches_all() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 
 "$build/bench/tools/pointer_floor" >"$scratch/floor.out" &
 pids+=($!); floor=$!
@@ -45,9 +43,9 @@ kill -0 "$agent" || { echo "agent-cost: the agent did not start"; cat "$scratch/
 # Idle first: nothing moves for 10 s, once the launch has settled (the tray's embedding and the
 # first folder look take a few seconds on a loaded machine).
 sleep 8
-main0=$(switches_main "$agent"); all0=$(switches_all "$agent")
+main0=$(switches_main "$agent"); all0=$(switches "$agent")
 sleep 10
-main1=$(switches_main "$agent"); all1=$(switches_all "$agent")
+main1=$(switches_main "$agent"); all1=$(switches "$agent")
 
 agent0=$(cpu_ns "$agent"); floor0=$(cpu_ns "$floor")
 "$build/bench/tools/pointer_mover" "$moves" "$rate"

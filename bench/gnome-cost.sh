@@ -14,9 +14,8 @@ rate=${RATE:-1000}
 shell=$TAVI_GNOME_SHELL_PID
 
 source "$(dirname "$0")/scratch.bash"
+source "$(dirname "$0")/process-stats.bash"
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
-switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 # CPU nanoseconds that PIDs spend while MOVES pointer moves are sent.
 during_flood() {
   local before=() after=() pid
@@ -26,10 +25,6 @@ during_flood() {
   for pid in "$@"; do after+=("$(cpu_ns "$pid")"); done
   local i
   for i in "${!before[@]}"; do echo $((after[i] - before[i])); done
-}
-idle_switches() {
-  local a b
-  a=$(switches "$1"); sleep 10; b=$(switches "$1"); echo $((b - a))
 }
 
 # No one holds the agent's name: the extension watches nothing.

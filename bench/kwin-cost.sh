@@ -2,9 +2,9 @@
 # The KWin backend's pointer cost on KDE Plasma on Wayland, against a floor from the same run: a
 # bare Qt D-Bus client that has KWin run the same script for it and answers the same calls. Each
 # gets the same flood of fake-input moves in turn, in rounds that alternate which goes first; the
-# figures are medians over the rounds, KWin's beside its cost with no script of ours. Then idle wake-ups of the backend with
-# its script loaded, and the latency of bringing a window forward. Runs its own headless
-# kwin_wayland. Usage: bench/kwin-cost.sh [BUILD]
+# figures are medians over the rounds, KWin's beside its cost with no script of ours. Then idle
+# wake-ups of the backend with its script loaded, and the latency of bringing a window forward.
+# Runs its own headless kwin_wayland. Usage: bench/kwin-cost.sh [BUILD]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
 source=$(cd "$(dirname "$0")/.." && pwd)
@@ -22,9 +22,8 @@ rounds=${ROUNDS:-5}
 kwin=$TAVI_KWIN_PID
 
 source "$(dirname "$0")/scratch.bash"
+source "$(dirname "$0")/process-stats.bash"
 
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%.0f\n", s}'; }
-switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
 
 # Starts one side in the background and sets `side` to its PID once its script reports.
@@ -67,7 +66,6 @@ for round in $(seq "$rounds"); do
   else measure floor "$round"; measure agent "$round"; fi
 done
 
-idle_switches() { local a; a=$(switches "$1"); sleep 10; echo $(($(switches "$1") - a)); }
 kwin_idle_alone=$(idle_switches "$kwin")
 start_side agent idle
 agent=$side
