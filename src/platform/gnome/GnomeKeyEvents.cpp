@@ -1,16 +1,19 @@
 #include "platform/gnome/GnomeKeyEvents.h"
 
 #include "platform/gnome/GnomeShell.h"
+#include "platform/linux/PasteShortcuts.h"
 
 namespace tavi {
 namespace {
 
 // The extension types a whole paste shortcut in one call, so a source hands over the press of
 // one of the three it knows, and the release goes with it.
-const char* shortcutName(const KeyEvent& event) {
-    if (event.virtualKey == KeyCode::V && event.flags == KeyFlag::Command) return "ctrl+v";
-    if (event.virtualKey == KeyCode::V && event.flags == (KeyFlag::Command | KeyFlag::Shift)) return "ctrl+shift+v";
-    if (event.virtualKey == KeyCode::Insert && event.flags == KeyFlag::Shift) return "shift+insert";
+const char* shortcutName(PasteKeys keys) {
+    switch (keys) {
+        case PasteKeys::ControlV: return "ctrl+v";
+        case PasteKeys::ControlShiftV: return "ctrl+shift+v";
+        case PasteKeys::ShiftInsert: return "shift+insert";
+    }
     return nullptr;
 }
 
@@ -26,7 +29,7 @@ public:
     // Anything but a paste shortcut (a bare "v" among them) would type into the user's document.
     void post(const KeyEvent& event) override {
         if (!event.keyDown) return;
-        if (const char* shortcut = shortcutName(event)) shell_->paste(shortcut);
+        if (const auto keys = pasteKeysOf(event.virtualKey, event.flags)) shell_->paste(shortcutName(*keys));
     }
 
 private:

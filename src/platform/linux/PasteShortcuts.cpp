@@ -62,6 +62,16 @@ bool equalIgnoringCase(std::string_view a, std::string_view b) {
 
 }  // namespace
 
+std::optional<PasteKeys> pasteKeysOf(int virtualKey, std::uint64_t flags) {
+    const auto is = [&](const PasteShortcut& shortcut) {
+        return virtualKey == shortcut.virtualKey && flags == shortcut.flags;
+    };
+    if (is(PasteShortcut{})) return PasteKeys::ControlV;
+    if (is(controlShiftV)) return PasteKeys::ControlShiftV;
+    if (is(shiftInsert)) return PasteKeys::ShiftInsert;
+    return std::nullopt;
+}
+
 PasteShortcut pasteShortcutForWindowClass(std::string_view windowClass) {
     for (const Terminal& terminal : terminals)
         if (equalIgnoringCase(terminal.windowClass, windowClass)) return terminal.shortcut;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "fake-input-client-protocol.h"
+#include "platform/linux/PasteShortcuts.h"
 #include "platform/wayland/WaylandConnection.h"
 
 namespace tavi {
@@ -30,12 +31,13 @@ struct Keystroke {
     std::uint32_t key = 0;
 };
 
-std::optional<Keystroke> pasteKeystroke(int virtualKey, std::uint64_t flags) {
-    if (virtualKey == KeyCode::V && flags == KeyFlag::Command) return Keystroke{{KEY_LEFTCTRL}, KEY_V};
-    if (virtualKey == KeyCode::V && flags == (KeyFlag::Command | KeyFlag::Shift))
-        return Keystroke{{KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V};
-    if (virtualKey == KeyCode::Insert && flags == KeyFlag::Shift) return Keystroke{{KEY_LEFTSHIFT}, KEY_INSERT};
-    return std::nullopt;
+Keystroke keystrokeOf(PasteKeys keys) {
+    switch (keys) {
+        case PasteKeys::ControlV: return {{KEY_LEFTCTRL}, KEY_V};
+        case PasteKeys::ControlShiftV: return {{KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V};
+        case PasteKeys::ShiftInsert: return {{KEY_LEFTSHIFT}, KEY_INSERT};
+    }
+    return {};
 }
 
 // Posts one shortcut at a time with exactly its modifiers. Fake input cannot ask which keys the
@@ -60,12 +62,13 @@ public:
     void post(const KeyEvent& event) override {
         if (!event.keyDown) return releaseAll();
         // Without its modifiers the keystroke would type into the user's document.
-        const auto keystroke = pasteKeystroke(event.virtualKey, event.flags);
-        if (!keystroke) return;
+        const auto keys = pasteKeysOf(event.virtualKey, event.flags);
+        if (!keys) return;
+        const Keystroke keystroke = keystrokeOf(*keys);
         releaseAll();
         for (const std::uint32_t key : modifierKeys) send(key, released);
-        for (const std::uint32_t key : keystroke->modifiers) press(key);
-        press(keystroke->key);
+        for (const std::uint32_t key : keystroke.modifiers) press(key);
+        press(keystroke.key);
         connection_->flush();
     }
 

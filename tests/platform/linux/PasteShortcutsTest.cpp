@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tavi {
@@ -57,6 +59,29 @@ TEST(PasteShortcuts, EachTerminalGetsItsOwnPasteAndEverythingElseCtrlV) {
         EXPECT_EQ(shortcut.virtualKey, c.shortcut.virtualKey);
         EXPECT_EQ(shortcut.flags, c.shortcut.flags);
         EXPECT_EQ(shortcut.pastesPrimarySelection, c.shortcut.pastesPrimarySelection);
+    }
+}
+
+// The only keys a compositor-side backend types: exactly the three shortcuts, nothing near them.
+TEST(PasteShortcuts, OnlyTheThreePasteShortcutsAreKeysToType) {
+    struct Case {
+        int virtualKey;
+        std::uint64_t flags;
+        std::optional<PasteKeys> keys;
+    };
+    const Case cases[] = {
+        {KeyCode::V, KeyFlag::Command, PasteKeys::ControlV},
+        {KeyCode::V, KeyFlag::Command | KeyFlag::Shift, PasteKeys::ControlShiftV},
+        {KeyCode::Insert, KeyFlag::Shift, PasteKeys::ShiftInsert},
+        {KeyCode::V, 0, std::nullopt},
+        {KeyCode::V, KeyFlag::Shift, std::nullopt},
+        {KeyCode::Insert, 0, std::nullopt},
+        {KeyCode::Insert, KeyFlag::Command, std::nullopt},
+        {KeyCode::Escape, KeyFlag::Command, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.virtualKey << " flags " << c.flags);
+        EXPECT_EQ(pasteKeysOf(c.virtualKey, c.flags), c.keys);
     }
 }
 
