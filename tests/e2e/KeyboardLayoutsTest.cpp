@@ -49,8 +49,8 @@ TEST_F(KeyboardLayouts, EveryPasteArrivesAsCtrlVWhateverLayoutIsInForce) {
     const QStringList layouts = {"us", "us(dvorak)", "de", "th", "th,us", "us"};
     for (int i = 0; i < layouts.size(); ++i) {
         SCOPED_TRACE(layouts[i].toStdString());
-        const std::string name =
-            std::to_string(i) + "-" + QString(layouts[i]).replace(QRegularExpression("[,()]"), "-").toStdString() + ".txt";
+        const std::string name = std::to_string(i) + "-" +
+                                 QString(layouts[i]).replace(QRegularExpression("[,()]"), "-").toStdString() + ".txt";
         const std::string url = agent.addDownloads({name}).front();
         ASSERT_TRUE(setLayout(layouts[i]));
         const QByteArray layoutKeymap = keymap();
