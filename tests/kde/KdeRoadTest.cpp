@@ -447,14 +447,24 @@ bool useLayouts(const QString& layouts, const QString& variants) {
 
 // The whole paste under the user's layout: the dial's digits and Ctrl+V arrive as themselves
 // (under Dvorak KWin reads the V key's place as K; under Russian in force, the key that types
-// "v" in the US layout comes with its Cyrillic letter, which the toolkit reads as V).
+// "v" in the US layout comes with its Cyrillic letter, which the toolkit reads as V). With
+// Dvorak first and US in force, the V key's place is V: the layout in force is the one KWin told
+// the agent while its dial had the keyboard.
 TEST_F(KdeRoad, PastesArriveAsCtrlVUnderTheUsersLayout) {
     struct Case {
         const char* layouts;
         const char* variants;
+        unsigned inForce;
     };
-    for (const Case& c : {Case{"us", "dvorak"}, Case{"de", ""}, Case{"ru,us", ","}}) {
+    for (const Case& c : {Case{"us", "dvorak", 0}, Case{"de", "", 0}, Case{"ru,us", ",", 0}, Case{"us,us", "dvorak,", 1}}) {
         ASSERT_TRUE(useLayouts(c.layouts, c.variants)) << c.layouts << ": KWin's keymap did not change";
+        if (c.inForce != 0) {
+            auto call = QDBusMessage::createMethodCall("org.kde.KWin", "/Layouts", "org.kde.KeyboardLayouts", "setLayout");
+            call << c.inForce;
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+            ASSERT_TRUE(reply.arguments().value(0).toBool()) << "KWin did not switch the layout: "
+                                                             << reply.errorMessage().toStdString();
+        }
         Agent one;
         const auto urls = one.addDownloads({std::string("under ") + c.layouts[0] + c.layouts[1] + ".txt"});
         ASSERT_TRUE(one.start(*display)) << c.layouts;
