@@ -5,9 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -184,7 +184,7 @@ bool KWinScript::load() {
 
 // Said once for each new reason: the trust check asks again each time the user does.
 bool KWinScript::fail(const QString& why) {
-    if (why != problem_) std::fprintf(stderr, "tavi: %s\n", why.toLocal8Bit().constData());
+    if (why != problem_) std::cerr << "tavi: " << why.toLocal8Bit().constData() << std::endl;
     problem_ = why;
     return false;
 }
@@ -219,8 +219,8 @@ void KWinScript::activate(std::uint64_t window) {
                                 .replace("@PLUGIN@", plugin.toLatin1());
     const QString file = folder + "/" + plugin + ".js";
     if (const int error = writePrivateFile(file, text); error != 0) {
-        std::fprintf(stderr, "tavi: cannot write KWin's activation script %s: %s\n", QFile::encodeName(file).constData(),
-                     strerror(error));
+        std::cerr << "tavi: cannot write KWin's activation script " << QFile::encodeName(file).constData() << ": "
+                  << strerror(error) << std::endl;
         return;
     }
     activations_[plugin] = file;
