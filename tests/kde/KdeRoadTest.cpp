@@ -456,6 +456,8 @@ TEST_F(KdeRoad, PastesArriveAsCtrlVUnderTheUsersLayout) {
         const char* variants;
         unsigned inForce;
     };
+    // The layouts the session started with come back however the test ends.
+    const std::shared_ptr<void> restore(nullptr, [](void*) { useLayouts("us", ""); });
     for (const Case& c : {Case{"us", "dvorak", 0}, Case{"de", "", 0}, Case{"ru,us", ",", 0}, Case{"us,us", "dvorak,", 1}}) {
         ASSERT_TRUE(useLayouts(c.layouts, c.variants)) << c.layouts << ": KWin's keymap did not change";
         if (c.inForce != 0) {
@@ -474,7 +476,6 @@ TEST_F(KdeRoad, PastesArriveAsCtrlVUnderTheUsersLayout) {
         one.stop();
         QFile::remove(placements_);
     }
-    ASSERT_TRUE(useLayouts("us", ""));
 }
 
 // Run without its desktop entry, the agent is a program KWin offers no fake input to: it cannot

@@ -131,6 +131,11 @@ bool KWinScript::load() {
     if (kwinOwner_.isEmpty()) return fail("KWin is not on the session bus");
     const QString agent = bus_.baseService();
     if (!isUniqueName(agent)) return fail("the agent is not connected to the session bus");
+    // Only one agent runs in a session, and it loads the script after making sure of that: a
+    // script of this name is one an agent left behind when it ended without unloading it (a
+    // kill, a crash), and it still calls that agent's connection, which is gone, at every move.
+    // It goes even when this agent's own cannot be loaded.
+    unloadLeftScript();
     QString why;
     const QString folder = privateFolder(&why);
     if (folder.isEmpty()) return fail("cannot write Tavi's KWin script: " + why);
@@ -147,16 +152,10 @@ bool KWinScript::load() {
         scriptFile_.clear();
         return fail(QString("cannot write Tavi's KWin script %1: %2").arg(file, errorText(error)));
     }
-    // Only one agent runs in a session, and it loads the script after making sure of that: a
-    // script of this name is one an agent left behind when it ended without unloading it (a
-    // kill, a crash), and it still calls that agent's connection, which is gone. KWin unloads
-    // one script a call, and takes a name again only once that script is deleted.
+    // KWin takes the name again only once the script it unloaded is deleted, a moment later.
     QDBusMessage loaded;
     for (int attempt = 0; attempt < 3; ++attempt) {
-        for (int unloads = 0; unloads < 16; ++unloads) {
-            const QDBusMessage unloaded = callScripting("unloadScript", {QString(pluginName)});
-            if (unloaded.type() != QDBusMessage::ReplyMessage || !unloaded.arguments().value(0).toBool()) break;
-        }
+        if (attempt > 0) unloadLeftScript();
         loaded = callScripting("loadScript", {scriptFile_, QString(pluginName)});
         if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() >= 0) break;
     }
@@ -180,6 +179,14 @@ bool KWinScript::load() {
     loaded_ = true;
     problem_.clear();
     return true;
+}
+
+// KWin unloads the first script of the name at each call, and answers false once there is none.
+void KWinScript::unloadLeftScript() {
+    for (int unloads = 0; unloads < 16; ++unloads) {
+        const QDBusMessage unloaded = callScripting("unloadScript", {QString(pluginName)});
+        if (unloaded.type() != QDBusMessage::ReplyMessage || !unloaded.arguments().value(0).toBool()) return;
+    }
 }
 
 // Said once for each new reason: the trust check asks again each time the user does.

@@ -65,6 +65,7 @@ private:
     void windowActivated(const QString& id, const QString& resourceClass);
     void windowRemoved(const QString& id);
     void activationDone(const QString& plugin);
+    void unloadLeftScript();
     bool fail(const QString& why);
 
     QDBusConnection bus_;

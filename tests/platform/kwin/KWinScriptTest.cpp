@@ -305,9 +305,17 @@ TEST_F(KWinRoad, AScriptLeftByAKilledAgentIsUnloadedAndItsFileReplaced) {
 
 // When the script cannot be written (here no file may grow: the same failure as a full disk's),
 // the agent says why on standard error and in the trust check's reason, which the alert shows,
-// once however often it is asked; nothing is loaded and nothing is left in the folder.
+// once however often it is asked; nothing of Tavi's name stays loaded and nothing is left in the
+// folder.
 TEST_F(KWinRoad, AScriptThatCannotBeWrittenSaysWhy) {
     const QString file = runtimeFolder() + "/tavi-kwin.js";
+    // A script a killed agent left loaded goes all the same: it calls a connection that is gone.
+    QTemporaryDir folder;
+    QFile leftover(folder.filePath("leftover.js"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("// nothing\n");
+    leftover.close();
+    ASSERT_GE(callScripting("loadScript", {leftover.fileName(), QString("tavi")}).arguments().value(0).toInt(), 0);
     auto script = std::make_shared<KWinScript>();
     KWinAccessibility trust(script, [] { return true; });
     bool trusted = true;
