@@ -14,8 +14,11 @@
 namespace tavi {
 namespace {
 
-// Version 4 adds keyboard_key.
+// Version 4 adds keyboard_key; version 5 turns destroy into a request, by which the compositor
+// frees the device (and lets go of what it holds) at once. Protocol descriptions before 5 (Debian
+// 12's) know no such request: there the interface's own version caps the binding at 4.
 constexpr std::uint32_t keyboardVersion = 4;
+constexpr std::uint32_t destroyRequestVersion = 5;
 constexpr std::uint32_t released = 0;  // wl_keyboard's key states
 constexpr std::uint32_t pressed = 1;
 
@@ -98,16 +101,26 @@ private:
 FakeInputKeyEvents::FakeInputKeyEvents(std::shared_ptr<WaylandConnection> connection)
     : connection_(std::move(connection)) {}
 
+void destroyFakeInput(org_kde_kwin_fake_input* fakeInput) {
+#ifdef ORG_KDE_KWIN_FAKE_INPUT_DESTROY_SINCE_VERSION
+    // The request on an object bound below its version is a protocol error that ends the
+    // connection; there only the proxy goes.
+    if (org_kde_kwin_fake_input_get_version(fakeInput) >= ORG_KDE_KWIN_FAKE_INPUT_DESTROY_SINCE_VERSION)
+        return org_kde_kwin_fake_input_destroy(fakeInput);
+#endif
+    wl_proxy_destroy(reinterpret_cast<wl_proxy*>(fakeInput));
+}
+
 FakeInputKeyEvents::~FakeInputKeyEvents() {
-    if (fakeInput_) org_kde_kwin_fake_input_destroy(fakeInput_);
+    if (fakeInput_) destroyFakeInput(fakeInput_);
 }
 
 std::unique_ptr<KeyEventSource> FakeInputKeyEvents::createSource() {
     if (!fakeInput_) {
-        fakeInput_ = connection_->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, keyboardVersion);
+        fakeInput_ = connection_->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, destroyRequestVersion);
         if (!fakeInput_) return nullptr;
         if (org_kde_kwin_fake_input_get_version(fakeInput_) < keyboardVersion) {
-            org_kde_kwin_fake_input_destroy(fakeInput_);
+            destroyFakeInput(fakeInput_);
             fakeInput_ = nullptr;
             return nullptr;
         }

@@ -22,9 +22,11 @@ namespace tavi {
 namespace {
 
 // What the window received since it got the keyboard: each key press with the keys held down
-// at that moment, and the keys still down at the end.
+// at that moment, the modifiers its keyboard state had with each press ("ctrl", "shift+alt",
+// "none"), and the keys still down at the end.
 struct ReceivedKeys {
     std::vector<std::pair<int, std::set<int>>> presses;
+    std::vector<std::string> modifiers;
     std::set<int> held;
 };
 
@@ -74,10 +76,11 @@ public:
         const QStringList all = lines();
         for (qsizetype i = all.lastIndexOf("active") + 1; i > 0 && i < all.size(); ++i) {
             const QStringList parts = all[i].split(' ');
-            if (parts.size() != 2) continue;
+            if (parts.size() != 3) continue;
             const int code = parts[1].toInt();
             if (parts[0] == "down") {
                 keys.presses.emplace_back(code, keys.held);
+                keys.modifiers.push_back(parts[2].toStdString());
                 keys.held.insert(code);
             } else if (parts[0] == "up") {
                 keys.held.erase(code);
@@ -128,11 +131,13 @@ TEST_F(FakeInputKeyEventsTest, TypesEachPasteShortcutWithExactlyItsModifiers) {
         std::uint64_t flags;
         std::set<int> modifiers;
         int key;
+        const char* state;  // the modifiers the window's keyboard state has with the key
     };
     const Case cases[] = {
-        {"Ctrl+V", KeyCode::V, KeyFlag::Command, {KEY_LEFTCTRL}, KEY_V},
-        {"Ctrl+Shift+V", KeyCode::V, KeyFlag::Command | KeyFlag::Shift, {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V},
-        {"Shift+Insert", KeyCode::Insert, KeyFlag::Shift, {KEY_LEFTSHIFT}, KEY_INSERT},
+        {"Ctrl+V", KeyCode::V, KeyFlag::Command, {KEY_LEFTCTRL}, KEY_V, "ctrl"},
+        {"Ctrl+Shift+V", KeyCode::V, KeyFlag::Command | KeyFlag::Shift, {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V,
+         "shift+ctrl"},
+        {"Shift+Insert", KeyCode::Insert, KeyFlag::Shift, {KEY_LEFTSHIFT}, KEY_INSERT, "shift"},
     };
     auto source = keys_.createSource();
     ASSERT_TRUE(source);
@@ -143,6 +148,7 @@ TEST_F(FakeInputKeyEventsTest, TypesEachPasteShortcutWithExactlyItsModifiers) {
         const ReceivedKeys keys = window_.awaitPresses(presses);
         ASSERT_EQ(keys.presses.size(), presses) << c.name;
         EXPECT_EQ(keys.presses.back(), std::make_pair(c.key, c.modifiers)) << c.name;
+        EXPECT_EQ(keys.modifiers.back(), c.state) << c.name;
         EXPECT_TRUE(keys.held.empty()) << c.name << ": a key was left down";
     }
 }
@@ -188,7 +194,23 @@ TEST_F(FakeInputKeyEventsTest, AHeldModifierIsLetGoBeforeTheShortcut) {
     ASSERT_EQ(keys.presses.size(), 3u);
     EXPECT_EQ(keys.presses.back(), std::make_pair(KEY_V, std::set<int>{KEY_LEFTCTRL}));
     EXPECT_TRUE(keys.held.empty()) << "the held Alt is not pressed again";
-    org_kde_kwin_fake_input_destroy(other);
+    destroyFakeInput(other);
+}
+
+// Freed as the bound version requires: from version 5 (KWin 6) destroy is a request, and one sent
+// on an object bound at 4 is a protocol error that ends the connection.
+TEST_F(FakeInputKeyEventsTest, FreeingFakeInputAtEachVersionKeepsTheConnection) {
+    {
+        FakeInputKeyEvents keys(test::sessionConnection());
+        ASSERT_TRUE(keys.createSource());
+    }
+    for (const std::uint32_t version : {4u, 5u}) {
+        auto* input = test::sessionConnection()->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, version);
+        ASSERT_TRUE(input);
+        destroyFakeInput(input);
+    }
+    EXPECT_TRUE(test::sessionConnection()->roundtrip());
+    EXPECT_FALSE(test::sessionConnection()->isLost());
 }
 
 TEST_F(FakeInputKeyEventsTest, DestroyingTheSourceReleasesTheKeysItHolds) {
