@@ -4,6 +4,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -19,6 +20,10 @@ namespace {
 // 12's) know no such request: there the interface's own version caps the binding at 4.
 constexpr std::uint32_t keyboardVersion = 4;
 constexpr std::uint32_t destroyRequestVersion = 5;
+// KWin 6 (6.3 offers version 5, 6.7 version 6) lets a device release only the keys it pressed.
+constexpr std::uint32_t ownKeysOnlyVersion = 5;
+// How long a keystroke waits for the user to let go of a modifier that it cannot lift itself.
+constexpr std::chrono::milliseconds heldModifierPatience{1000};
 constexpr std::uint32_t released = 0;  // wl_keyboard's key states
 constexpr std::uint32_t pressed = 1;
 
@@ -46,13 +51,18 @@ Keystroke keystrokeOf(PasteKeys keys) {
 // Posts one shortcut at a time with exactly its modifiers. Fake input cannot ask which keys the
 // user holds, so before the shortcut goes down every modifier key is released (a release of a
 // key that is up changes nothing); a modifier the user still holds is not pressed again
-// afterwards, since pressing one that is in fact up would leave it stuck down. Locked modifiers
-// (Caps Lock, Num Lock) are left as they are: whether they are on cannot be known either.
-// Destroying the source releases whatever it still holds.
+// afterwards, since pressing one that is in fact up would leave it stuck down. That lifts the
+// user's modifier on KWin 5; KWin 6 (fake input version 5 and later) ignores a device's release
+// of a key it did not press itself, and pressing and releasing the key from here leaves it held
+// (XKB counts the presses), so there the keystroke waits, at most a second, until the user has
+// let go of every modifier it does not use itself. Locked modifiers (Caps Lock, Num Lock) are
+// left as they are: whether they are on cannot be known either. Destroying the source releases
+// whatever it still holds.
 class FakeInputKeyEventSource : public KeyEventSource {
 public:
-    FakeInputKeyEventSource(std::shared_ptr<WaylandConnection> connection, org_kde_kwin_fake_input* fakeInput)
-        : connection_(std::move(connection)), fakeInput_(fakeInput) {}
+    FakeInputKeyEventSource(std::shared_ptr<WaylandConnection> connection, org_kde_kwin_fake_input* fakeInput,
+                            FakeInputKeyEvents::AwaitModifiersReleased awaitModifiersReleased)
+        : connection_(std::move(connection)), fakeInput_(fakeInput), awaitModifiersReleased_(std::move(awaitModifiersReleased)) {}
     ~FakeInputKeyEventSource() override { releaseAll(); }
     FakeInputKeyEventSource(const FakeInputKeyEventSource&) = delete;
     FakeInputKeyEventSource& operator=(const FakeInputKeyEventSource&) = delete;
@@ -69,6 +79,8 @@ public:
         if (!keys) return;
         const Keystroke keystroke = keystrokeOf(*keys);
         releaseAll();
+        if (awaitModifiersReleased_ && org_kde_kwin_fake_input_get_version(fakeInput_) >= ownKeysOnlyVersion)
+            awaitModifiersReleased_(event.flags, heldModifierPatience);
         for (const std::uint32_t key : modifierKeys) send(key, released);
         for (const std::uint32_t key : keystroke.modifiers) press(key);
         press(keystroke.key);
@@ -93,13 +105,15 @@ private:
 
     std::shared_ptr<WaylandConnection> connection_;
     org_kde_kwin_fake_input* fakeInput_;
+    FakeInputKeyEvents::AwaitModifiersReleased awaitModifiersReleased_;
     std::vector<std::uint32_t> pressed_;  // in press order
 };
 
 }  // namespace
 
-FakeInputKeyEvents::FakeInputKeyEvents(std::shared_ptr<WaylandConnection> connection)
-    : connection_(std::move(connection)) {}
+FakeInputKeyEvents::FakeInputKeyEvents(std::shared_ptr<WaylandConnection> connection,
+                                       AwaitModifiersReleased awaitModifiersReleased)
+    : connection_(std::move(connection)), awaitModifiersReleased_(std::move(awaitModifiersReleased)) {}
 
 void destroyFakeInput(org_kde_kwin_fake_input* fakeInput) {
 #ifdef ORG_KDE_KWIN_FAKE_INPUT_DESTROY_SINCE_VERSION
@@ -127,7 +141,7 @@ std::unique_ptr<KeyEventSource> FakeInputKeyEvents::createSource() {
         org_kde_kwin_fake_input_authenticate(fakeInput_, "Tavi", "Types the paste shortcut after a file is copied");
     }
     if (connection_->isLost()) return nullptr;
-    return std::make_unique<FakeInputKeyEventSource>(connection_, fakeInput_);
+    return std::make_unique<FakeInputKeyEventSource>(connection_, fakeInput_, awaitModifiersReleased_);
 }
 
 }  // namespace tavi

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <chrono>
+#include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/Events.h"
@@ -19,7 +22,15 @@ void destroyFakeInput(org_kde_kwin_fake_input* fakeInput);
 // The protocol is bound and the agent introduced to KWin once, on first use.
 class FakeInputKeyEvents : public KeyEvents {
 public:
-    explicit FakeInputKeyEvents(std::shared_ptr<WaylandConnection> connection);
+    // Waits until the user holds no modifier but those of `allowed` (KeyFlag bits), for at most
+    // `limit`; returns whether none is held.
+    using AwaitModifiersReleased = std::function<bool(std::uint64_t allowed, std::chrono::milliseconds limit)>;
+
+    // KWin 6 lets a device release only the keys it pressed itself, so a modifier the user holds
+    // cannot be let go from here: the keystroke waits for the user through
+    // `awaitModifiersReleased` (none: it is typed at once).
+    explicit FakeInputKeyEvents(std::shared_ptr<WaylandConnection> connection,
+                                AwaitModifiersReleased awaitModifiersReleased = {});
     ~FakeInputKeyEvents() override;
     FakeInputKeyEvents(const FakeInputKeyEvents&) = delete;
     FakeInputKeyEvents& operator=(const FakeInputKeyEvents&) = delete;
@@ -30,6 +41,7 @@ public:
 
 private:
     std::shared_ptr<WaylandConnection> connection_;
+    AwaitModifiersReleased awaitModifiersReleased_;
     org_kde_kwin_fake_input* fakeInput_ = nullptr;
 };
 
