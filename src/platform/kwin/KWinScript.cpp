@@ -140,6 +140,7 @@ bool KWinScript::load() {
     const QString folder = privateFolder(&why);
     if (folder.isEmpty()) return fail("cannot write Tavi's KWin script: " + why);
     const QByteArray text = scriptText(":/kwin/tavi.js").replace("@AGENT@", agent.toLatin1());
+    if (text.isEmpty()) return fail("the program holds no KWin script");
     scriptFile_ = folder + "/tavi-kwin.js";
     int error = writePrivateFile(scriptFile_, text);
     // A folder at the name is no file the agent may take away: this agent's own name then.
