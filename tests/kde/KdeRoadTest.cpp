@@ -29,11 +29,10 @@
 #include <thread>
 #include <vector>
 
-#include <xkbcommon/xkbcommon.h>
-
 #include "platform/wayland/SeatKeymap.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "support/Agent.h"
+#include "support/KWinLayouts.h"
 #include "support/DesktopTest.h"
 #include "support/WaylandPasteTarget.h"
 #include "support/X11Display.h"
@@ -412,37 +411,11 @@ TEST_F(KdeRoad, AFileOrLinkAtTheScriptsNameStopsNoAgentAndNoLinkIsFollowed) {
     }
 }
 
-// Gives KWin those keyboard layouts (the first in force) as System Settings does, through kxkbrc
-// and the reloadConfig signal, and waits until KWin's keymap has them.
+// Gives KWin those keyboard layouts (the first in force) and waits until its keymap has them.
 bool useLayouts(const QString& layouts, const QString& variants) {
-    QFile config(qEnvironmentVariable("XDG_CONFIG_HOME") + "/kxkbrc");
-    if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-    config.write(QString("[Layout]\nUse=true\nLayoutList=%1\nVariantList=%2\n").arg(layouts, variants).toUtf8());
-    config.close();
-    QDBusConnection::sessionBus().send(QDBusMessage::createSignal("/Layouts", "org.kde.keyboard", "reloadConfig"));
     static std::shared_ptr<WaylandConnection> connection = WaylandConnection::connect();
     static SeatKeymap seat(*connection);
-    const int wanted = int(layouts.count(',')) + 1;
-    const QString first = layouts.section(',', 0, 0);
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const QByteArray layout = first.toLatin1(), variant = variants.section(',', 0, 0).toLatin1();
-    const xkb_rule_names names = {"evdev", "pc105", layout.constData(), variant.constData(), ""};
-    xkb_keymap* expected = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    const std::string firstName = expected ? xkb_keymap_layout_get_name(expected, 0) : "";
-    xkb_keymap_unref(expected);
-    xkb_context_unref(context);
-    const bool changed = processEventsUntil(
-        [&] {
-            connection->roundtrip();  // this program's event loop sends nothing of its own accord
-            return seat.keymap() && int(xkb_keymap_num_layouts(seat.keymap())) == wanted &&
-                   firstName == xkb_keymap_layout_get_name(seat.keymap(), 0);
-        },
-        5000);
-    if (!changed && seat.keymap())
-        std::cout << "KWin's keymap has " << xkb_keymap_num_layouts(seat.keymap()) << " layouts, the first "
-                  << xkb_keymap_layout_get_name(seat.keymap(), 0) << "; wanted " << firstName << "\n";
-    if (!changed && !seat.keymap()) std::cout << "no keymap from KWin\n";
-    return changed;
+    return useKWinLayouts(*connection, seat, layouts, variants);
 }
 
 // The whole paste under the user's layout: the dial's digits and Ctrl+V arrive as themselves

@@ -1,21 +1,14 @@
 // The paste shortcuts typed through KWin's fake input under the user's keyboard layouts, as a
-// native window reads them: KWin takes the layouts from kxkbrc and reads it again on the
-// reloadConfig signal, as when the user changes them in System Settings.
-#include <xkbcommon/xkbcommon.h>
-
+// native window reads them: KWin takes the layouts from kxkbrc and reads it again when told, as
+// when the user changes them in System Settings.
 #include <gtest/gtest.h>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDir>
-#include <QFile>
-#include <QStandardPaths>
-#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "platform/wayland/FakeInputKeyEvents.h"
 #include "platform/wayland/SeatKeymap.h"
+#include "support/KWinLayouts.h"
 #include "support/WaylandPasteTarget.h"
 #include "tests/platform/wayland/WaylandTest.h"
 
@@ -26,25 +19,6 @@ struct Layouts {
     const char* layouts;
     const char* variants;
 };
-
-// The layouts' names as xkbcommon compiles them, in order: how the test knows that a keymap the
-// compositor sent is the one it asked for.
-std::vector<std::string> namesOf(xkb_keymap* keymap) {
-    std::vector<std::string> names;
-    for (xkb_layout_index_t i = 0; keymap && i < xkb_keymap_num_layouts(keymap); ++i)
-        names.emplace_back(xkb_keymap_layout_get_name(keymap, i));
-    return names;
-}
-
-std::vector<std::string> namesOf(const Layouts& layouts) {
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    const xkb_rule_names rules = {"evdev", "pc105", layouts.layouts, layouts.variants, ""};
-    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &rules, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    std::vector<std::string> names = namesOf(keymap);
-    xkb_keymap_unref(keymap);
-    xkb_context_unref(context);
-    return names;
-}
 
 class KeyboardLayoutTest : public ::testing::Test {
 protected:
@@ -57,21 +31,7 @@ protected:
 
     // Gives KWin those layouts, the first in force, and waits until its keymap reaches this client.
     bool useLayouts(const Layouts& layouts) {
-        QFile config(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + "/kxkbrc");
-        if (!config.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
-        config.write(QString("[Layout]\nUse=true\nLayoutList=%1\nVariantList=%2\nResetOldOptions=true\nOptions=\n")
-                         .arg(layouts.layouts, layouts.variants)
-                         .toUtf8());
-        config.close();
-        QDBusConnection::sessionBus().send(QDBusMessage::createSignal("/Layouts", "org.kde.keyboard", "reloadConfig"));
-        const std::vector<std::string> wanted = namesOf(layouts);
-        const bool changed = test::processEventsUntil([&] { return namesOf(seat_.keymap()) == wanted; }, 5000);
-        if (!changed) {
-            std::string got;
-            for (const std::string& name : namesOf(seat_.keymap())) got += "\"" + name + "\" ";
-            std::cout << "KWin's keymap has the layouts " << got << "\n";
-        }
-        return changed;
+        return test::useKWinLayouts(*test::sessionConnection(), seat_, layouts.layouts, layouts.variants);
     }
 
     // Types the shortcut as the paste does, down then up.
