@@ -32,8 +32,8 @@
 #include "platform/wayland/SeatKeymap.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "support/Agent.h"
-#include "support/KWinLayouts.h"
 #include "support/DesktopTest.h"
+#include "support/KWinLayouts.h"
 #include "support/WaylandPasteTarget.h"
 #include "support/X11Display.h"
 
@@ -346,7 +346,8 @@ TEST_F(KdeRoadSlowTarget, EachFileArrivesWhole) {
 }
 
 bool isScriptLoaded(const QString& plugin) {
-    auto call = QDBusMessage::createMethodCall("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded");
+    auto call =
+        QDBusMessage::createMethodCall("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded");
     call << plugin;
     return QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).arguments().value(0).toBool();
 }
@@ -387,7 +388,8 @@ TEST_F(KdeRoad, AFileOrLinkAtTheScriptsNameStopsNoAgentAndNoLinkIsFollowed) {
         std::function<bool()> plant;
     };
     const Case cases[] = {
-        {"a file", [] {
+        {"a file",
+         [] {
              QFile planted(scriptFile());
              return planted.open(QIODevice::WriteOnly) && planted.write("// planted\n") > 0;
          }},
@@ -431,14 +433,16 @@ TEST_F(KdeRoad, PastesArriveAsCtrlVUnderTheUsersLayout) {
     };
     // The layouts the session started with come back however the test ends.
     const std::shared_ptr<void> restore(nullptr, [](void*) { useLayouts("us", ""); });
-    for (const Case& c : {Case{"us", "dvorak", 0}, Case{"de", "", 0}, Case{"ru,us", ",", 0}, Case{"us,us", "dvorak,", 1}}) {
+    for (const Case& c :
+         {Case{"us", "dvorak", 0}, Case{"de", "", 0}, Case{"ru,us", ",", 0}, Case{"us,us", "dvorak,", 1}}) {
         ASSERT_TRUE(useLayouts(c.layouts, c.variants)) << c.layouts << ": KWin's keymap did not change";
         if (c.inForce != 0) {
-            auto call = QDBusMessage::createMethodCall("org.kde.KWin", "/Layouts", "org.kde.KeyboardLayouts", "setLayout");
+            auto call =
+                QDBusMessage::createMethodCall("org.kde.KWin", "/Layouts", "org.kde.KeyboardLayouts", "setLayout");
             call << c.inForce;
             const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
-            ASSERT_TRUE(reply.arguments().value(0).toBool()) << "KWin did not switch the layout: "
-                                                             << reply.errorMessage().toStdString();
+            ASSERT_TRUE(reply.arguments().value(0).toBool())
+                << "KWin did not switch the layout: " << reply.errorMessage().toStdString();
         }
         Agent one;
         const auto urls = one.addDownloads({std::string("under ") + c.layouts[0] + c.layouts[1] + ".txt"});

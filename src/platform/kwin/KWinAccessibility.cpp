@@ -19,15 +19,14 @@ std::string sentence(QString text) {
 }  // namespace
 
 bool KWinAccessibility::isProcessTrusted(bool) {
-    if (!script_->load())
-        reason_ = sentence(script_->problem());
+    if (!script_->load()) reason_ = sentence(script_->problem());
     else if (!script_->hasReported(firstReportTimeoutMs))
         reason_ = "KWin started Tavi's script, but the script has not called the agent.";
     else if (!inputReady_ || !inputReady_())
-        reason_ = "KWin offers this program no fake input or no data control: it offers fake input only to the "
-                  "program that Tavi's installed desktop entry names.";
-    else
-        reason_.clear();
+        reason_ =
+            "KWin offers this program no fake input or no data control: it offers fake input only to the "
+            "program that Tavi's installed desktop entry names.";
+    else reason_.clear();
     return reason_.empty();
 }
 

@@ -31,8 +31,7 @@ QString privateFolder(QString* problem = nullptr) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     struct stat info {};
     QString why;
-    if (folder.isEmpty())
-        why = "the session has no runtime folder (XDG_RUNTIME_DIR)";
+    if (folder.isEmpty()) why = "the session has no runtime folder (XDG_RUNTIME_DIR)";
     else if (stat(QFile::encodeName(folder).constData(), &info) != 0)
         why = QString("the runtime folder %1 cannot be read: %2").arg(folder, QString::fromLocal8Bit(strerror(errno)));
     else if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0)

@@ -12,8 +12,8 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
 #include <QScreen>
@@ -244,8 +244,11 @@ TEST_F(KWinRoad, WhateverIsAtTheScriptsNameIsReplacedAndNoLinkIsFollowed) {
     const Case cases[] = {
         {"a file another agent left", [&] { return writeFile(file, "callDBus(\":1.9999\");\n", QFile::ReadOwner); }},
         {"a file open to all", [&] { return writeFile(file, original, QFile::Permissions(0x7777)); }},
-        {"a link to a file", [&] { return writeFile(pointedTo, original, QFile::ReadOwner | QFile::WriteOwner) &&
-                                        QFile::link(pointedTo, file); }},
+        {"a link to a file",
+         [&] {
+             return writeFile(pointedTo, original, QFile::ReadOwner | QFile::WriteOwner) &&
+                    QFile::link(pointedTo, file);
+         }},
         {"a link to nowhere", [&] { return QFile::link(elsewhere.filePath("missing.js"), file); }},
         {"a folder", [&] { return QDir().mkpath(file + "/inside"); }},
     };
@@ -288,7 +291,8 @@ TEST_F(KWinRoad, AScriptLeftByAKilledAgentIsUnloadedAndItsFileReplaced) {
     {
         QFile left(file);
         ASSERT_TRUE(left.open(QIODevice::WriteOnly));
-        left.write("callDBus(\":1.9999\", \"/io/github/tavi/KWin\", \"io.github.tavi.KWin1\", \"PointerMoved\", 1, 1);\n");
+        left.write(
+            "callDBus(\":1.9999\", \"/io/github/tavi/KWin\", \"io.github.tavi.KWin1\", \"PointerMoved\", 1, 1);\n");
         left.close();
         left.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
     }

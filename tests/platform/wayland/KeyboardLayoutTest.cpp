@@ -75,7 +75,8 @@ TEST_F(KeyboardLayoutTest, EachPasteShortcutArrivesAsItselfUnderEachLayout) {
         ASSERT_TRUE(window.waitForActive(1)) << window.state().toStdString();
         std::size_t pastes = 0;
         for (const Layouts& layout : layouts) {
-            const std::string name = std::string(shortcut.name) + " under " + layout.layouts + "(" + layout.variants + ")";
+            const std::string name =
+                std::string(shortcut.name) + " under " + layout.layouts + "(" + layout.variants + ")";
             ASSERT_TRUE(useLayouts(layout)) << name << ": KWin's keymap did not change";
             auto source = keys.createSource();
             ASSERT_TRUE(source) << name;
@@ -106,7 +107,8 @@ TEST_F(KeyboardLayoutTest, UnderALayoutWithoutVTheKeyOfVsPlaceAloneIsTyped) {
     ASSERT_TRUE(source);
     type(*source, KeyCode::V, KeyFlag::Command);
     type(*source, KeyCode::Insert, KeyFlag::Shift);
-    EXPECT_TRUE(test::processEventsUntil([&] { return window.count("key") >= 1; }, 3000)) << window.state().toStdString();
+    EXPECT_TRUE(test::processEventsUntil([&] { return window.count("key") >= 1; }, 3000))
+        << window.state().toStdString();
     test::processEventsFor(100);
     const std::vector<QString> lines = window.lines();
     // Cyrillic em, on the V key's place; Shift+Insert is the same under every layout.
