@@ -40,6 +40,7 @@
 #include "platform/wayland/WaylandPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11EventMonitors.h"
+#include "platform/x11/X11HeldModifiers.h"
 #include "platform/x11/X11KeyEvents.h"
 #include "platform/x11/X11SystemTray.h"
 #include "platform/x11/X11WindowSystem.h"
@@ -189,7 +190,11 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
     SessionServices services{
         .wayland = wayland,
         .workspace = std::make_unique<KWinWorkspace>(script),
-        .keyEvents = std::make_unique<FakeInputKeyEvents>(wayland),
+        // What the user holds is seen through XWayland, which KWin 6 tells the modifiers.
+        .keyEvents = std::make_unique<FakeInputKeyEvents>(
+            wayland, [held = std::make_shared<X11HeldModifiers>()](std::uint64_t allowed, std::chrono::milliseconds limit) {
+                return held->awaitReleased(allowed, limit);
+            }),
         .eventMonitors = std::make_unique<KWinEventMonitors>(script),
         .accessibility = std::make_unique<KWinAccessibility>(script, inputReady),
         .menuPointer = kwinMenuPointer(script),

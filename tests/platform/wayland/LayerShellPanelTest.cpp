@@ -17,6 +17,7 @@
 #include "platform/qt/QtMonitorRegistry.h"
 #include "platform/qt/QtScreenCoordinates.h"
 #include "platform/qt/QtViewRenderer.h"
+#include "platform/wayland/FakeInputKeyEvents.h"
 #include "platform/wayland/LayerShellPanel.h"
 #include "platform/wayland/LayerShellWindowing.h"
 #include "platform/wayland/WaylandConnection.h"
@@ -68,7 +69,7 @@ public:
         sync();
     }
     ~FakeInput() {
-        if (input_) org_kde_kwin_fake_input_destroy(input_);
+        if (input_) destroyFakeInput(input_);
         if (display_) wl_display_disconnect(display_);
     }
     bool available() const { return input_ && org_kde_kwin_fake_input_get_version(input_) >= 4; }
