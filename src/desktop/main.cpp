@@ -1,4 +1,4 @@
-#include <cstdio>
+#include <iostream>
 #include <memory>
 
 #include "app/AppDelegate.h"
@@ -11,7 +11,7 @@ int main(int argc, char** argv) {
         auto delegate = std::make_shared<tavi::AppDelegate>();
         return platform.run([&delegate] { delegate->applicationDidFinishLaunching(); });
     } catch (const tavi::SessionUnavailable& error) {
-        std::fprintf(stderr, "tavi: %s\n", error.what());
+        std::cerr << "tavi: " << error.what() << '\n';
         return 1;
     }
 }
