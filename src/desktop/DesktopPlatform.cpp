@@ -38,6 +38,11 @@
 #include "platform/wayland/LayerShellWindowing.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wlroots/ForeignToplevelWorkspace.h"
+#include "platform/wlroots/VirtualKeyboardKeyEvents.h"
+#include "platform/wlroots/WlrootsAccessibility.h"
+#include "platform/wlroots/WlrootsCursorSessions.h"
+#include "platform/wlroots/WlrootsEventMonitors.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11EventMonitors.h"
 #include "platform/x11/X11KeyEvents.h"
@@ -117,13 +122,27 @@ bool isWaylandSessionOf(std::string_view desktop) {
     return false;
 }
 
+bool isWaylandSession() {
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    if (type) return std::string_view(type) == "wayland";
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    return display && *display;
+}
+
+// What only a wlroots compositor (sway, labwc, Wayfire, river...) offers of what the agent needs;
+// one is enough to choose the backend, whose trust check then names what else is missing.
+bool offersWlrootsProtocols(const WaylandConnection& wayland) {
+    return wayland.has("ext_image_copy_capture_manager_v1") || wayland.has("zwp_virtual_keyboard_manager_v1") ||
+           wayland.has("zwlr_foreign_toplevel_manager_v1");
+}
+
 }  // namespace
 
 // The services that depend on the kind of session. Qt runs on xcb (see makeApplication). On
 // X11 they are X11's: the RECORD stream, XTest and EWMH. XWayland sees none of that for Wayland
 // windows, so on KDE Plasma KWin and the agent's own Wayland connection provide them, and on
-// GNOME the shell's side (Tavi's extension); on other Wayland desktops the X11 ones stay, and
-// the trust check says what they lack.
+// GNOME the shell's side (Tavi's extension); on other Wayland desktops the compositor's own
+// protocols where it offers them (wlroots), else the X11 ones, whose trust check then fails.
 DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
     if (isWaylandSessionOf("KDE"))
         if (auto services = kdeWaylandServices()) return std::move(*services);
@@ -144,7 +163,51 @@ DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
         addQtClipboardAndPanels(services);
         return services;
     }
+    if (isWaylandSession()) return otherWaylandServices();
     return x11Services();
+}
+
+// A Wayland session neither GNOME's nor KDE's: wlroots' protocols where the compositor offers
+// them. Elsewhere the X11 services see only XWayland's windows (its RECORD and XTEST would pass
+// the X11 check), so the trust check is the wlroots one, which names what the compositor lacks.
+DesktopPlatform::SessionServices DesktopPlatform::otherWaylandServices() {
+    std::shared_ptr<WaylandConnection> wayland = WaylandConnection::connect();
+    if (wayland && offersWlrootsProtocols(*wayland)) return wlrootsServices(std::move(wayland));
+    SessionServices services = x11Services();
+    services.accessibility = std::make_unique<WlrootsAccessibility>(std::move(wayland), nullptr);
+    return services;
+}
+
+// wlroots compositors: the pointer from cursor sessions, the paste keystroke from a virtual
+// keyboard, the window in front from foreign toplevel management, the clipboard from data
+// control and the dial as a layer-shell surface, all on the agent's own Wayland connection. Qt
+// stays on XWayland for the menus and alerts. What the compositor lacks has an X11 or Qt stand-in
+// so that every service is there; the trust check tells the user.
+DesktopPlatform::SessionServices DesktopPlatform::wlrootsServices(std::shared_ptr<WaylandConnection> wayland) {
+    std::shared_ptr<WlrootsCursorSessions> sessions = WlrootsCursorSessions::create(wayland);
+    std::unique_ptr<Workspace> workspace = ForeignToplevelWorkspace::create(wayland);
+    if (!workspace) workspace = std::make_unique<X11Workspace>();
+    auto menuPointer = [sessions]() -> QPoint {
+        const auto position = sessions ? sessions->position() : std::nullopt;
+        return position ? position->toPoint() : QCursor::pos();
+    };
+    SessionServices services{.wayland = wayland,
+                             .workspace = std::move(workspace),
+                             .keyEvents = std::make_unique<VirtualKeyboardKeyEvents>(wayland),
+                             .eventMonitors = std::make_unique<WlrootsEventMonitors>(sessions),
+                             .accessibility = std::make_unique<WlrootsAccessibility>(wayland, sessions),
+                             .menuPointer = menuPointer,
+                             .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
+                             .primarySelection =
+                                 WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
+                             .windowing = LayerShellWindowing::create(*wayland)};
+    if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
+    if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
+    if (!services.windowing) {
+        services.windowSystem = std::make_unique<X11WindowSystem>();
+        services.windowing = std::make_unique<QtWindowing>(*services.eventMonitors, *services.windowSystem);
+    }
+    return services;
 }
 
 // Qt's clipboard and override-redirect panels, where the session's X server serves them.

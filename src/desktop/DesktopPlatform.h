@@ -66,6 +66,8 @@ private:
     static SessionServices sessionServices();
     static SessionServices x11Services();
     static std::optional<SessionServices> kdeWaylandServices();
+    static SessionServices otherWaylandServices();
+    static SessionServices wlrootsServices(std::shared_ptr<WaylandConnection> wayland);
     static void addQtClipboardAndPanels(SessionServices& services);
 
     std::unique_ptr<QApplication> qapp_;

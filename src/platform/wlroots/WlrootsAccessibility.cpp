@@ -1,0 +1,67 @@
+#include "platform/wlroots/WlrootsAccessibility.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wlroots/WlrootsCursorSessions.h"
+
+namespace tavi {
+namespace {
+
+// A hardware cursor reports itself at once; one second leaves room for a busy compositor.
+constexpr int firstEnterTimeoutMs = 1000;
+
+void say(const std::string& line) { std::fprintf(stderr, "tavi: %s\n", line.c_str()); }
+
+}  // namespace
+
+std::vector<std::string> WlrootsAccessibility::missing(const WaylandConnection& connection) {
+    struct Need {
+        std::vector<const char*> any;  // one of these will do
+        const char* what;
+    };
+    static const Need needs[] = {
+        {{"ext_image_copy_capture_manager_v1"},
+         "the pointer's position (cursor sessions of image copy capture, in wlroots 0.19 and later)"},
+        {{"ext_output_image_capture_source_manager_v1"}, "the pointer's position (capture sources of outputs)"},
+        {{"zwp_virtual_keyboard_manager_v1"}, "the paste keystroke (a virtual keyboard)"},
+        {{"ext_data_control_manager_v1", "zwlr_data_control_manager_v1"}, "the clipboard without a window (data control)"},
+        {{"zwlr_foreign_toplevel_manager_v1"}, "the window in front (foreign toplevel management)"},
+        {{"zwlr_layer_shell_v1"}, "the dial over other windows (the layer shell)"},
+    };
+    std::vector<std::string> lines;
+    for (const Need& need : needs) {
+        bool offered = false;
+        for (const char* name : need.any) offered = offered || connection.has(name);
+        if (offered) continue;
+        std::string names;
+        for (const char* name : need.any) names += (names.empty() ? "" : " or ") + std::string(name);
+        lines.push_back("the compositor offers no " + names + " to this program, so the agent lacks " + need.what);
+    }
+    return lines;
+}
+
+bool WlrootsAccessibility::isProcessTrusted(bool) {
+    if (!connection_ || connection_->isLost()) {
+        say("no Wayland compositor answers at WAYLAND_DISPLAY: the agent sees neither the pointer nor the "
+            "native windows of this session");
+        return false;
+    }
+    const auto lines = missing(*connection_);
+    for (const std::string& line : lines) say(line);
+    if (!lines.empty()) return false;
+    if (!sessions_ || !sessions_->waitForEnter(firstEnterTimeoutMs)) {
+        const char* software = std::getenv("WLR_NO_HARDWARE_CURSORS");
+        say(std::string("no output's cursor session saw the pointer within a second of the start: the compositor "
+                        "draws the cursor in software (") +
+            (software && *software ? "WLR_NO_HARDWARE_CURSORS is set here" : "WLR_NO_HARDWARE_CURSORS=1, or an output "
+                                                                              "without a cursor plane") +
+            "), and then it tells no client where the pointer is; shakes go unseen. Start the compositor without "
+            "WLR_NO_HARDWARE_CURSORS.");
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tavi
