@@ -177,8 +177,12 @@ void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, con
         const std::string utf8 = pastes[i].body("text/plain;charset=utf-8");
         const std::string x11Utf8 = pastes[i].body("UTF8_STRING");
         EXPECT_TRUE(utf8 != "-" || x11Utf8 != "-") << i;
-        if (utf8 != "-") EXPECT_EQ(utf8, path) << i;
-        if (x11Utf8 != "-") EXPECT_EQ(x11Utf8, path) << i;
+        if (utf8 != "-") {
+            EXPECT_EQ(utf8, path) << i;
+        }
+        if (x11Utf8 != "-") {
+            EXPECT_EQ(x11Utf8, path) << i;
+        }
     }
 }
 
@@ -388,6 +392,7 @@ TEST(WlrootsAlert, WithoutThePointerTheAlertShowsNamesWhatIsMissingAndTheAgentKe
         << "no alert; standard error: " << agent.errors().toStdString();
     const char* named = hasCursorSessions() ? "WLR_NO_HARDWARE_CURSORS" : "ext_image_copy_capture_manager_v1";
     EXPECT_TRUE(agent.errors().contains(named)) << agent.errors().toStdString();
+    std::cout << "the agent's standard error:\n" << agent.errors().toStdString();
     processEventsFor(500);
     EXPECT_TRUE(agent.isRunning());
 }

@@ -18,25 +18,28 @@ void say(const std::string& line) { std::fprintf(stderr, "tavi: %s\n", line.c_st
 
 std::vector<std::string> WlrootsAccessibility::missing(const WaylandConnection& connection) {
     struct Need {
-        std::vector<const char*> any;  // one of these will do
+        std::vector<const char*> names;
+        bool anyOne;  // one of the names will do; else every one is needed
         const char* what;
     };
     static const Need needs[] = {
-        {{"ext_image_copy_capture_manager_v1"},
-         "the pointer's position (cursor sessions of image copy capture, in wlroots 0.19 and later)"},
-        {{"ext_output_image_capture_source_manager_v1"}, "the pointer's position (capture sources of outputs)"},
-        {{"zwp_virtual_keyboard_manager_v1"}, "the paste keystroke (a virtual keyboard)"},
-        {{"ext_data_control_manager_v1", "zwlr_data_control_manager_v1"}, "the clipboard without a window (data control)"},
-        {{"zwlr_foreign_toplevel_manager_v1"}, "the window in front (foreign toplevel management)"},
-        {{"zwlr_layer_shell_v1"}, "the dial over other windows (the layer shell)"},
+        {{"ext_image_copy_capture_manager_v1", "ext_output_image_capture_source_manager_v1"},
+         false,
+         "the pointer's position (cursor sessions of outputs, in wlroots 0.19 and later)"},
+        {{"zwp_virtual_keyboard_manager_v1"}, true, "the paste keystroke (a virtual keyboard)"},
+        {{"ext_data_control_manager_v1", "zwlr_data_control_manager_v1"}, true,
+         "the clipboard without a window (data control)"},
+        {{"zwlr_foreign_toplevel_manager_v1"}, true, "the window in front (foreign toplevel management)"},
+        {{"zwlr_layer_shell_v1"}, true, "the dial over other windows (the layer shell)"},
     };
     std::vector<std::string> lines;
     for (const Need& need : needs) {
-        bool offered = false;
-        for (const char* name : need.any) offered = offered || connection.has(name);
-        if (offered) continue;
+        std::vector<std::string> absent;
+        for (const char* name : need.names)
+            if (!connection.has(name)) absent.emplace_back(name);
+        if (absent.empty() || (need.anyOne && absent.size() < need.names.size())) continue;
         std::string names;
-        for (const char* name : need.any) names += (names.empty() ? "" : " or ") + std::string(name);
+        for (const std::string& name : absent) names += (names.empty() ? "" : need.anyOne ? " or " : " and ") + name;
         lines.push_back("the compositor offers no " + names + " to this program, so the agent lacks " + need.what);
     }
     return lines;
