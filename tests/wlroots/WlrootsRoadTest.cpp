@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <optional>
@@ -103,6 +105,7 @@ public:
 
     // The centre of the 1280 x 720 output, which a tiled window fills.
     static constexpr QPoint centre{640, 360};
+    static constexpr QSize screen{1280, 720};
 
 private:
     Display* display_;
@@ -186,6 +189,9 @@ void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, con
     }
 }
 
+// The output's scale: the outer display's pixels are that many times the layout's points.
+int outputScale() { return std::max(1, qEnvironmentVariableIntValue("TAVI_SWAY_SCALE")); }
+
 class WlrootsRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureCoreApplication(); }
@@ -239,7 +245,8 @@ protected:
 TEST_F(WlrootsRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
     const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});
     ASSERT_TRUE(agent.start(*display));
-    const QRect around(OuterInput::centre - QPoint(250, 250), QSize(500, 500));
+    const int scale = outputScale();
+    const QRect around(QPoint(0, 0), OuterInput::screen);
     const auto before = input.screenshot(around);
     ASSERT_TRUE(before);
     const auto passed = shake(input);
@@ -248,16 +255,21 @@ TEST_F(WlrootsRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewe
     EXPECT_EQ(dial->width, 320);
     EXPECT_EQ(dial->height, 320);
     EXPECT_EQ(dial->anchors, anchorTop | anchorLeft);
-    EXPECT_TRUE(passed.count({dial->centre().x(), dial->centre().y()}))
-        << "centre " << dial->centre().x() << "," << dial->centre().y();
+    // Centred on the pointer where the shake completed, one of the points it passed through, in
+    // the layout's points (a pixel between two points rounds to either).
+    EXPECT_TRUE(std::any_of(passed.begin(), passed.end(), [&](const std::pair<int, int>& point) {
+        return std::abs(point.first - dial->centre().x() * scale) < scale &&
+               std::abs(point.second - dial->centre().y() * scale) < scale;
+    })) << "centre " << dial->centre().x() << "," << dial->centre().y() << " at scale " << scale;
     // The dial took the keyboard from the target.
     ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000)) << target.state().toStdString();
     // On screen where it was committed, and nothing changed around its square.
     processEventsFor(400);  // the opening animation
     const auto after = input.screenshot(around);
     ASSERT_TRUE(after);
-    const QRect square = QRect(dial->left, dial->top, dial->width, dial->height).translated(-around.topLeft());
-    const QRect middle(square.center() - QPoint(80, 80), QSize(160, 160));
+    const QRect square = QRect(QPoint(dial->left, dial->top) * scale, QSize(dial->width, dial->height) * scale)
+                             .translated(-around.topLeft());
+    const QRect middle(square.center() - QPoint(80, 80) * scale, QSize(160, 160) * scale);
     EXPECT_GT(changedShare(*before, *after, middle), 0.9);
     for (const QRect& outside :
          {QRect(0, 0, around.width(), square.top() - 2), QRect(0, square.bottom() + 3, around.width(), around.height()),
