@@ -54,7 +54,12 @@ bool WlrootsAccessibility::isProcessTrusted(bool) {
     const auto lines = missing(*connection_);
     for (const std::string& line : lines) say(line);
     if (!lines.empty()) return false;
-    if (!sessions_ || !sessions_->waitForEnter(firstEnterTimeoutMs)) {
+    if (!sessions_) return false;
+    if (!sessions_->waitForEnter(firstEnterTimeoutMs) && !sessions_->hasPointer()) {
+        say("the compositor's seat has no pointer: there is nothing to shake");
+        return false;
+    }
+    if (!sessions_->hasEntered()) {
         const char* software = std::getenv("WLR_NO_HARDWARE_CURSORS");
         say(std::string("no output's cursor session saw the pointer within a second of the start: the compositor "
                         "draws the cursor in software (") +

@@ -39,7 +39,7 @@ std::unique_ptr<WlrootsCursorSessions> WlrootsCursorSessions::create(std::shared
     auto* sources = connection->bind<ext_output_image_capture_source_manager_v1>(
         ext_output_image_capture_source_manager_v1_interface, 1);
     auto* capture = connection->bind<ext_image_copy_capture_manager_v1>(ext_image_copy_capture_manager_v1_interface, 1);
-    if (!sources || !capture || !connection->seat()) {
+    if (!sources || !capture || !connection->has(wl_seat_interface.name)) {
         if (sources) ext_output_image_capture_source_manager_v1_destroy(sources);
         if (capture) ext_image_copy_capture_manager_v1_destroy(capture);
         return nullptr;
@@ -51,9 +51,17 @@ WlrootsCursorSessions::WlrootsCursorSessions(std::shared_ptr<WaylandConnection> 
                                              ext_output_image_capture_source_manager_v1* sources,
                                              ext_image_copy_capture_manager_v1* capture)
     : connection_(std::move(connection)), sources_(sources), capture_(capture) {
-    // A pointer object of its own names the seat's pointer to the sessions; it has no surface,
-    // so the compositor sends it nothing.
-    pointer_ = wl_seat_get_pointer(connection_->seat());
+    // A seat of its own, whose capabilities say when there is a pointer to follow: asking for
+    // one the seat never had is a protocol error.
+    static constexpr wl_seat_listener seatListener = {
+        .capabilities =
+            [](void* data, wl_seat*, std::uint32_t capabilities) {
+                static_cast<WlrootsCursorSessions*>(data)->capabilitiesChanged(capabilities);
+            },
+        .name = [](void*, wl_seat*, const char*) {},
+    };
+    seat_ = connection_->bind<wl_seat>(wl_seat_interface, WaylandConnection::seatVersion);
+    if (seat_) wl_seat_add_listener(seat_, &seatListener, this);
     outputs_ = std::make_unique<WaylandOutputs>(*connection_);
     outputs_->onChange = [this] { follow(); };
     follow();
@@ -66,10 +74,8 @@ WlrootsCursorSessions::~WlrootsCursorSessions() {
     for (auto& session : sessions_) destroy(*session);
     sessions_.clear();
     outputs_.reset();
-    if (pointer_) {
-        if (wl_pointer_get_version(pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION) wl_pointer_release(pointer_);
-        else wl_pointer_destroy(pointer_);
-    }
+    releasePointer();
+    if (seat_) wl_seat_destroy(seat_);
     ext_image_copy_capture_manager_v1_destroy(capture_);
     ext_output_image_capture_source_manager_v1_destroy(sources_);
     connection_->flush();
@@ -80,15 +86,41 @@ void WlrootsCursorSessions::destroy(Session& session) {
     ext_image_capture_source_v1_destroy(session.source);
 }
 
-// One session for each output there is: made when an output comes, dropped when it goes.
+void WlrootsCursorSessions::releasePointer() {
+    if (!pointer_) return;
+    if (wl_pointer_get_version(pointer_) >= WL_POINTER_RELEASE_SINCE_VERSION) wl_pointer_release(pointer_);
+    else wl_pointer_destroy(pointer_);
+    pointer_ = nullptr;
+}
+
+// The pointer object names the seat's pointer to the sessions; it has no surface, so the
+// compositor sends it nothing. Without one there is nothing to follow.
+void WlrootsCursorSessions::capabilitiesChanged(std::uint32_t capabilities) {
+    const bool pointer = capabilities & WL_SEAT_CAPABILITY_POINTER;
+    if (pointer == (pointer_ != nullptr)) return;
+    if (pointer) {
+        pointer_ = wl_seat_get_pointer(seat_);
+        follow();
+    } else {
+        for (auto& session : sessions_) destroy(*session);
+        sessions_.clear();
+        releasePointer();
+    }
+}
+
+// One session for each output there is while the seat has a pointer: made when an output comes,
+// dropped when it goes.
 void WlrootsCursorSessions::follow() {
+    if (!outputs_) return;
     const auto& outputs = outputs_->all();
-    std::erase_if(sessions_, [&outputs](const std::unique_ptr<Session>& session) {
-        const bool there = std::any_of(outputs.begin(), outputs.end(),
-                                       [&](const auto& output) { return output->name == session->outputName; });
+    std::erase_if(sessions_, [&](const std::unique_ptr<Session>& session) {
+        const bool there = pointer_ && std::any_of(outputs.begin(), outputs.end(), [&](const auto& output) {
+            return output->name == session->outputName;
+        });
         if (!there) destroy(*session);
         return !there;
     });
+    if (!pointer_) return;
     for (const auto& output : outputs) {
         const bool followed = std::any_of(sessions_.begin(), sessions_.end(),
                                           [&](const auto& session) { return session->outputName == output->name; });

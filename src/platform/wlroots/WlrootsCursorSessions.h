@@ -14,6 +14,7 @@ struct ext_image_copy_capture_cursor_session_v1;
 struct ext_image_copy_capture_manager_v1;
 struct ext_output_image_capture_source_manager_v1;
 struct wl_pointer;
+struct wl_seat;
 class QEventLoop;
 
 namespace tavi {
@@ -30,7 +31,7 @@ class WaylandOutputs;
 // WLR_NO_HARDWARE_CURSORS=1) no session ever enters.
 class WlrootsCursorSessions {
 public:
-    // Null when the compositor lacks the output capture sources or image copy capture.
+    // Null when the compositor lacks the output capture sources, image copy capture or a seat.
     static std::unique_ptr<WlrootsCursorSessions> create(std::shared_ptr<WaylandConnection> connection);
     ~WlrootsCursorSessions();
     WlrootsCursorSessions(const WlrootsCursorSessions&) = delete;
@@ -40,6 +41,8 @@ public:
     std::function<void(QPointF)> onMoved;
     // The last one; nothing before the first.
     std::optional<QPointF> position() const { return position_; }
+    // Whether the seat has a pointer (as far as the compositor has said).
+    bool hasPointer() const { return pointer_ != nullptr; }
     // Whether any output's session has seen the cursor yet.
     bool hasEntered() const { return entered_; }
     // Waits, dispatching, until one has or `timeoutMs` have passed since the sessions were made.
@@ -61,6 +64,8 @@ private:
                           ext_output_image_capture_source_manager_v1* sources,
                           ext_image_copy_capture_manager_v1* capture);
     void follow();
+    void capabilitiesChanged(std::uint32_t capabilities);
+    void releasePointer();
     void enter();
     void moved(const Session& session, QPoint bufferPosition);
     static void destroy(Session& session);
@@ -70,6 +75,7 @@ private:
     std::shared_ptr<WaylandConnection> connection_;
     ext_output_image_capture_source_manager_v1* sources_;
     ext_image_copy_capture_manager_v1* capture_;
+    wl_seat* seat_ = nullptr;
     wl_pointer* pointer_ = nullptr;
     std::unique_ptr<WaylandOutputs> outputs_;
     std::vector<std::unique_ptr<Session>> sessions_;
