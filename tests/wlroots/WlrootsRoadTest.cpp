@@ -1,7 +1,7 @@
-// The whole road on a wlroots compositor: sway of the test's own on its X11 backend inside a
-// private Xvfb (tests/wlroots/sway-session), the agent binary with its own Wayland connection, a
+// The whole road on a wlroots compositor: sway (or labwc) of the test's own on its X11 backend
+// inside a private Xvfb (tests/wlroots/wlroots-session), the agent binary with its own Wayland connection, a
 // native Wayland window as the paste target, and the pointer and keys through XTest on the outer
-// Xvfb, which sway reads as its seat's input. Where sway lacks cursor sessions (before wlroots
+// Xvfb, which the compositor reads as its seat's input. Where it lacks cursor sessions (before wlroots
 // 0.19) the road is skipped and only the alert case runs.
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
@@ -35,7 +35,7 @@
 namespace tavi::test {
 namespace {
 
-// The globals sway offers to a plain client, asked once.
+// The globals the compositor offers to a plain client, asked once.
 bool compositorOffers(const char* interface) {
     static const std::set<std::string> offered = [] {
         std::set<std::string> names;
@@ -61,8 +61,8 @@ bool hasCursorSessions() {
            compositorOffers("ext_output_image_capture_source_manager_v1");
 }
 
-// sway's seat, through XTest on the Xvfb its X11 backend's window lives in: that window fills
-// the outer screen at its origin, so the outer display's pixels are the output's.
+// The compositor's seat, through XTest on the Xvfb its X11 backend's window lives in: that
+// window fills the outer screen at its origin, so the outer display's pixels are the output's.
 class OuterInput {
 public:
     OuterInput() : display_(XOpenDisplay(qgetenv("TAVI_OUTER_DISPLAY").constData())) {}
@@ -83,7 +83,7 @@ public:
         XTestFakeButtonEvent(display_, 1, False, 0);
         XSync(display_, False);
     }
-    // A key by its Linux code: the X11 backend hands sway the X key code less 8.
+    // A key by its Linux code: the X11 backend hands the compositor the X key code less 8.
     void key(unsigned code) {
         XTestFakeKeyEvent(display_, code + 8, True, 0);
         XTestFakeKeyEvent(display_, code + 8, False, 0);
@@ -103,9 +103,12 @@ public:
         return copy;
     }
 
-    // The centre of the 1280 x 720 output, which a tiled window fills.
-    static constexpr QPoint centre{640, 360};
-    static constexpr QSize screen{1280, 720};
+    // The output's pixels, and their centre, where sway's tiled and labwc's centred windows lie.
+    static QSize screen() {
+        const QList<QByteArray> size = qgetenv("TAVI_OUTPUT_SIZE").split('x');
+        return size.size() == 2 ? QSize(size[0].toInt(), size[1].toInt()) : QSize(1280, 720);
+    }
+    static QPoint centre() { return {screen().width() / 2, screen().height() / 2}; }
 
 private:
     Display* display_;
@@ -190,15 +193,15 @@ void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, con
 }
 
 // The output's scale: the outer display's pixels are that many times the layout's points.
-int outputScale() { return std::max(1, qEnvironmentVariableIntValue("TAVI_SWAY_SCALE")); }
+int outputScale() { return std::max(1, qEnvironmentVariableIntValue("TAVI_OUTPUT_SCALE")); }
 
 class WlrootsRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureCoreApplication(); }
 
     void SetUp() override {
-        ASSERT_TRUE(input.isOpen()) << "no outer X display: run under tests/wlroots/sway-session";
-        if (!hasCursorSessions()) GTEST_SKIP() << "this sway has no cursor sessions (wlroots 0.19 and later)";
+        ASSERT_TRUE(input.isOpen()) << "no outer X display: run under tests/wlroots/wlroots-session";
+        if (!hasCursorSessions()) GTEST_SKIP() << "this compositor has no cursor sessions (wlroots 0.19 and later)";
         display.emplace();
         ASSERT_TRUE(display->isOpen()) << "no XWayland display";
         qputenv("TAVI_TEST_PANEL_GEOMETRY_FILE", placements_.toLocal8Bit());
@@ -206,11 +209,11 @@ protected:
         // The pointer over the target once it is mapped, then a click, as a user starts.
         bool over = false;
         for (int nudge = 0; nudge < 100 && !over; ++nudge) {
-            input.moveTo(OuterInput::centre.x() + nudge % 2, OuterInput::centre.y());
+            input.moveTo(OuterInput::centre().x() + nudge % 2, OuterInput::centre().y());
             over = processEventsUntil([&] { return target.count("pointer") > 0; }, 50);
         }
         ASSERT_TRUE(over) << target.state().toStdString();
-        input.moveTo(OuterInput::centre.x(), OuterInput::centre.y());
+        input.moveTo(OuterInput::centre().x(), OuterInput::centre().y());
         input.click();
         ASSERT_TRUE(target.waitForActive(1)) << target.state().toStdString();
     }
@@ -246,7 +249,7 @@ TEST_F(WlrootsRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewe
     const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});
     ASSERT_TRUE(agent.start(*display));
     const int scale = outputScale();
-    const QRect around(QPoint(0, 0), OuterInput::screen);
+    const QRect around(QPoint(0, 0), OuterInput::screen());
     const auto before = input.screenshot(around);
     ASSERT_TRUE(before);
     const auto passed = shake(input);
@@ -360,18 +363,18 @@ TEST_F(WlrootsRoadTerminal, PasteShortcutFollowsTheAppId) {
     EXPECT_EQ(target.count("key"), 0u) << "another shortcut was typed: " << target.state().toStdString();
 }
 
-// The agent is the session's first X11 client: sway starts XWayland for it, and it runs.
+// The agent is the session's first X11 client: the compositor starts XWayland for it, and it runs.
 TEST(WlrootsStart, AsTheFirstX11ClientTheAgentRunsAndADialOpens) {
     ensureCoreApplication();
     OuterInput input;
-    ASSERT_TRUE(input.isOpen()) << "no outer X display: run under tests/wlroots/sway-session";
-    if (!hasCursorSessions()) GTEST_SKIP() << "this sway has no cursor sessions (wlroots 0.19 and later)";
+    ASSERT_TRUE(input.isOpen()) << "no outer X display: run under tests/wlroots/wlroots-session";
+    if (!hasCursorSessions()) GTEST_SKIP() << "this compositor has no cursor sessions (wlroots 0.19 and later)";
     QTemporaryDir scratch;
     const QString placements = scratch.filePath("placements");
     qputenv("TAVI_TEST_PANEL_GEOMETRY_FILE", placements.toLocal8Bit());
     Agent agent;
     agent.addDownloads({"a.txt"});
-    input.moveTo(OuterInput::centre.x(), OuterInput::centre.y());
+    input.moveTo(OuterInput::centre().x(), OuterInput::centre().y());
     ASSERT_TRUE(agent.launch());
     // Up once it has claimed its display's agent selection (the first look starts no XWayland:
     // the agent's own connection already did).
@@ -392,9 +395,9 @@ TEST(WlrootsStart, AsTheFirstX11ClientTheAgentRunsAndADialOpens) {
 // the agent runs on.
 TEST(WlrootsAlert, WithoutThePointerTheAlertShowsNamesWhatIsMissingAndTheAgentKeepsRunning) {
     ensureCoreApplication();
-    const bool softwareCursor = qgetenv("TAVI_SWAY_SOFTWARE_CURSOR") == "1";
+    const bool softwareCursor = qgetenv("TAVI_SOFTWARE_CURSOR") == "1";
     if (hasCursorSessions() && !softwareCursor)
-        GTEST_SKIP() << "this sway reports the pointer: the alert case runs under sway-session --software-cursor";
+        GTEST_SKIP() << "this compositor reports the pointer: the alert case runs under wlroots-session --software-cursor";
     X11Display display;
     ASSERT_TRUE(display.isOpen()) << "no XWayland display";
     Agent agent;
