@@ -32,8 +32,9 @@ std::optional<MonitorToken> WlrootsEventMonitors::addLocalMonitor(
 void WlrootsEventMonitors::removeMonitor(MonitorToken token) { monitors_.remove(token); }
 
 Point WlrootsEventMonitors::mouseLocation() {
+    // Asked at every move: Qt's idea (a round trip to XWayland) only before the first report.
     const auto position = sessions_ ? sessions_->position() : std::nullopt;
-    return QtScreenCoordinates::toCore(position.value_or(QPointF(QCursor::pos())));
+    return QtScreenCoordinates::toCore(position ? *position : QPointF(QCursor::pos()));
 }
 
 }  // namespace tavi
