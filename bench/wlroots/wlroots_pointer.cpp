@@ -83,8 +83,8 @@ int floor() {
     };
     for (wl_output* output : client.outputs) {
         auto* source = ext_output_image_capture_source_manager_v1_create_source(client.sources, output);
-        auto* session = ext_image_copy_capture_manager_v1_create_pointer_cursor_session(client.capture, source,
-                                                                                        client.pointer);
+        auto* session =
+            ext_image_copy_capture_manager_v1_create_pointer_cursor_session(client.capture, source, client.pointer);
         ext_image_copy_capture_cursor_session_v1_add_listener(session, &cursorListener, &client);
     }
     wl_display_roundtrip(display);
@@ -128,7 +128,8 @@ int flood(long moves, long rate, int x, int y) {
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "floor") return floor();
-    if (mode == "flood" && argc == 6) return flood(std::atol(argv[2]), std::atol(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+    if (mode == "flood" && argc == 6)
+        return flood(std::atol(argv[2]), std::atol(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
     std::fprintf(stderr, "usage: wlroots_pointer floor | flood N RATE X Y\n");
     return 2;
 }

@@ -191,16 +191,16 @@ DesktopPlatform::SessionServices DesktopPlatform::wlrootsServices(std::shared_pt
         const auto position = sessions ? sessions->position() : std::nullopt;
         return position ? position->toPoint() : QCursor::pos();
     };
-    SessionServices services{.wayland = wayland,
-                             .workspace = std::move(workspace),
-                             .keyEvents = std::make_unique<VirtualKeyboardKeyEvents>(wayland),
-                             .eventMonitors = std::make_unique<WlrootsEventMonitors>(sessions),
-                             .accessibility = std::make_unique<WlrootsAccessibility>(wayland, sessions),
-                             .menuPointer = menuPointer,
-                             .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
-                             .primarySelection =
-                                 WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
-                             .windowing = LayerShellWindowing::create(*wayland)};
+    SessionServices services{
+        .wayland = wayland,
+        .workspace = std::move(workspace),
+        .keyEvents = std::make_unique<VirtualKeyboardKeyEvents>(wayland),
+        .eventMonitors = std::make_unique<WlrootsEventMonitors>(sessions),
+        .accessibility = std::make_unique<WlrootsAccessibility>(wayland, sessions),
+        .menuPointer = menuPointer,
+        .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
+        .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
+        .windowing = LayerShellWindowing::create(*wayland)};
     if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
     if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
     if (!services.windowing) {

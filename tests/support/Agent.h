@@ -87,7 +87,8 @@ public:
         env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
         env.remove("XDG_DOWNLOAD_DIR");
         process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(keepErrors_ ? QProcess::ForwardedOutputChannel : QProcess::ForwardedErrorChannel);
+        process_.setProcessChannelMode(keepErrors_ ? QProcess::ForwardedOutputChannel
+                                                   : QProcess::ForwardedErrorChannel);
         process_.start(program, {});
         return process_.waitForStarted(5000);
     }

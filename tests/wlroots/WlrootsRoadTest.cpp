@@ -5,6 +5,7 @@
 // 0.19) the road is skipped and only the alert case runs.
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -21,8 +22,11 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "platform/wlroots/VirtualKeyboardKeyEvents.h"
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
 #include "support/WaylandPasteTarget.h"
@@ -85,8 +89,11 @@ public:
     }
     // A key by its Linux code: the X11 backend hands the compositor the X key code less 8.
     void key(unsigned code) {
-        XTestFakeKeyEvent(display_, code + 8, True, 0);
-        XTestFakeKeyEvent(display_, code + 8, False, 0);
+        press(code, true);
+        press(code, false);
+    }
+    void press(unsigned code, bool down) {
+        XTestFakeKeyEvent(display_, code + 8, down ? True : False, 0);
         XSync(display_, False);
     }
     QPoint at() const { return at_; }
@@ -260,10 +267,12 @@ TEST_F(WlrootsRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewe
     EXPECT_EQ(dial->anchors, anchorTop | anchorLeft);
     // Centred on the pointer where the shake completed, one of the points it passed through, in
     // the layout's points (a pixel between two points rounds to either).
-    EXPECT_TRUE(std::any_of(passed.begin(), passed.end(), [&](const std::pair<int, int>& point) {
-        return std::abs(point.first - dial->centre().x() * scale) < scale &&
-               std::abs(point.second - dial->centre().y() * scale) < scale;
-    })) << "centre " << dial->centre().x() << "," << dial->centre().y() << " at scale " << scale;
+    EXPECT_TRUE(std::any_of(passed.begin(), passed.end(),
+                            [&](const std::pair<int, int>& point) {
+                                return std::abs(point.first - dial->centre().x() * scale) < scale &&
+                                       std::abs(point.second - dial->centre().y() * scale) < scale;
+                            }))
+        << "centre " << dial->centre().x() << "," << dial->centre().y() << " at scale " << scale;
     // The dial took the keyboard from the target.
     ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000)) << target.state().toStdString();
     // On screen where it was committed, and nothing changed around its square.
@@ -343,6 +352,74 @@ TEST_F(WlrootsRoad, DvorakLayoutStillGetsCtrlV) {
     EXPECT_TRUE(userLayout) << target.state().toStdString();
 }
 
+// A modifier the user holds on their keyboard while the agent types is not added to its
+// shortcut: the target gets Ctrl+V, not Ctrl+Shift+V (which it would log as a key).
+TEST_F(WlrootsRoad, AHeldShiftIsNotAddedToThePasteShortcut) {
+    const auto urls = agent.addDownloads({"one.txt"});
+    ASSERT_TRUE(agent.start(*display));
+    shake(input);
+    ASSERT_TRUE(waitForDial());
+    ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
+    input.key(KEY_1);
+    processEventsFor(40);
+    input.press(KEY_LEFTSHIFT, true);
+    const bool pasted = processEventsUntil([&] { return target.pastes().size() >= 1; }, 5000);
+    input.press(KEY_LEFTSHIFT, false);
+    ASSERT_TRUE(pasted) << target.state().toStdString();
+    processEventsFor(300);
+    expectPastedFiles(target.pastes(), urls);
+    EXPECT_EQ(target.count("key"), 0u) << target.state().toStdString();
+    // The Shift the user held is theirs: with it, their keys are shifted as before.
+    input.press(KEY_LEFTSHIFT, true);
+    input.key(KEY_2);
+    input.press(KEY_LEFTSHIFT, false);
+    EXPECT_TRUE(processEventsUntil([&] { return target.count("key Shift+@") == 1; }, 3000))
+        << target.state().toStdString();
+}
+
+// The agent's keymap holds exactly the keys it types, so no layout and no other key can come of
+// it: compiled as a compositor compiles it, each of its keys gives the one symbol it names.
+TEST(VirtualKeyboardKeymap, HoldsExactlyCtrlShiftVAndInsert) {
+    const std::string_view text = VirtualKeyboardKeyEvents::keymap();
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    ASSERT_TRUE(context);
+    xkb_keymap* keymap = xkb_keymap_new_from_buffer(context, text.data(), text.size(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                    XKB_KEYMAP_COMPILE_NO_FLAGS);
+    ASSERT_TRUE(keymap) << "the compositor would refuse the keymap";
+    const std::vector<std::pair<unsigned, std::vector<xkb_keysym_t>>> expected = {
+        {KEY_LEFTCTRL, {XKB_KEY_Control_L}},
+        {KEY_LEFTSHIFT, {XKB_KEY_Shift_L}},
+        {KEY_V, {XKB_KEY_v, XKB_KEY_V}},
+        {KEY_INSERT, {XKB_KEY_Insert}},
+    };
+    std::size_t keysWithSymbols = 0;
+    for (xkb_keycode_t code = xkb_keymap_min_keycode(keymap); code <= xkb_keymap_max_keycode(keymap); ++code) {
+        std::vector<xkb_keysym_t> symbols;
+        for (xkb_level_index_t level = 0; level < xkb_keymap_num_levels_for_key(keymap, code, 0); ++level) {
+            const xkb_keysym_t* found = nullptr;
+            const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &found);
+            symbols.insert(symbols.end(), found, found + count);
+        }
+        if (symbols.empty()) continue;
+        ++keysWithSymbols;
+        const auto key =
+            std::find_if(expected.begin(), expected.end(), [code](const auto& each) { return each.first + 8 == code; });
+        ASSERT_NE(key, expected.end()) << "a key of its own at " << code;
+        EXPECT_EQ(symbols, key->second) << code;
+    }
+    EXPECT_EQ(keysWithSymbols, expected.size());
+    // Ctrl and Shift are the modifiers of those names, so the application reads them as such.
+    xkb_state* state = xkb_state_new(keymap);
+    xkb_state_update_key(state, KEY_LEFTCTRL + 8, XKB_KEY_DOWN);
+    xkb_state_update_key(state, KEY_LEFTSHIFT + 8, XKB_KEY_DOWN);
+    EXPECT_EQ(xkb_state_mod_name_is_active(state, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_DEPRESSED), 1);
+    EXPECT_EQ(xkb_state_mod_name_is_active(state, XKB_MOD_NAME_SHIFT, XKB_STATE_MODS_DEPRESSED), 1);
+    EXPECT_EQ(xkb_state_key_get_one_sym(state, KEY_V + 8), xkb_keysym_t(XKB_KEY_V));
+    xkb_state_unref(state);
+    xkb_keymap_unref(keymap);
+    xkb_context_unref(context);
+}
+
 // A terminal pastes on its own shortcut: the agent types the one its app id names (foot's
 // Ctrl+Shift+V); the target pastes on that alone and logs any other key.
 class WlrootsRoadTerminal : public WlrootsRoad {
@@ -397,7 +474,8 @@ TEST(WlrootsAlert, WithoutThePointerTheAlertShowsNamesWhatIsMissingAndTheAgentKe
     ensureCoreApplication();
     const bool softwareCursor = qgetenv("TAVI_SOFTWARE_CURSOR") == "1";
     if (hasCursorSessions() && !softwareCursor)
-        GTEST_SKIP() << "this compositor reports the pointer: the alert case runs under wlroots-session --software-cursor";
+        GTEST_SKIP()
+            << "this compositor reports the pointer: the alert case runs under wlroots-session --software-cursor";
     X11Display display;
     ASSERT_TRUE(display.isOpen()) << "no XWayland display";
     Agent agent;

@@ -138,7 +138,8 @@ void WaylandConnection::lose(const char* what) {
     std::fputs((message + ")\n").c_str(), stderr);
     // Queued, so that a loss before the event loop runs (while the services are made) ends the
     // agent too once it starts: exit() alone does nothing then.
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 }  // namespace tavi

@@ -52,8 +52,10 @@ struct ForeignToplevelListeners {
     };
 
     static constexpr zwlr_foreign_toplevel_manager_v1_listener manager = {
-        .toplevel = [](void* data, zwlr_foreign_toplevel_manager_v1*,
-                       zwlr_foreign_toplevel_handle_v1* handle) { static_cast<ForeignToplevelWorkspace*>(data)->added(handle); },
+        .toplevel =
+            [](void* data, zwlr_foreign_toplevel_manager_v1*, zwlr_foreign_toplevel_handle_v1* handle) {
+                static_cast<ForeignToplevelWorkspace*>(data)->added(handle);
+            },
         .finished =
             [](void* data, zwlr_foreign_toplevel_manager_v1* manager) {
                 auto* workspace = static_cast<ForeignToplevelWorkspace*>(data);
@@ -64,7 +66,8 @@ struct ForeignToplevelListeners {
     };
 };
 
-std::unique_ptr<ForeignToplevelWorkspace> ForeignToplevelWorkspace::create(std::shared_ptr<WaylandConnection> connection) {
+std::unique_ptr<ForeignToplevelWorkspace> ForeignToplevelWorkspace::create(
+    std::shared_ptr<WaylandConnection> connection) {
     auto* manager =
         connection->bind<zwlr_foreign_toplevel_manager_v1>(zwlr_foreign_toplevel_manager_v1_interface, managerVersion);
     if (!manager) return nullptr;
@@ -136,7 +139,9 @@ std::string ForeignToplevelWorkspace::frontmostAppId() const {
     return toplevel ? toplevel->appId : std::string();
 }
 
-PasteShortcut ForeignToplevelWorkspace::frontmostPasteShortcut() { return pasteShortcutForWindowClass(frontmostAppId()); }
+PasteShortcut ForeignToplevelWorkspace::frontmostPasteShortcut() {
+    return pasteShortcutForWindowClass(frontmostAppId());
+}
 
 Image ForeignToplevelWorkspace::iconForFile(const std::filesystem::path& file) { return icons_.iconForFile(file); }
 

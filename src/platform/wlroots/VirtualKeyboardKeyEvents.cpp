@@ -161,8 +161,8 @@ private:
 
 // The modifier masks of the keymap, as the compositor will compile it.
 bool modifierMasks(std::uint32_t& control, std::uint32_t& shift) {
-    xkb_context* context = xkb_context_new(
-        xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
+    xkb_context* context =
+        xkb_context_new(xkb_context_flags(XKB_CONTEXT_NO_DEFAULT_INCLUDES | XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
     if (!context) return false;
     xkb_keymap* keymap = xkb_keymap_new_from_buffer(context, keymapText.data(), keymapText.size(),
                                                     XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);

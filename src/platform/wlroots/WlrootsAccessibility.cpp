@@ -27,7 +27,8 @@ std::vector<std::string> WlrootsAccessibility::missing(const WaylandConnection& 
          false,
          "the pointer's position (cursor sessions of outputs, in wlroots 0.19 and later)"},
         {{"zwp_virtual_keyboard_manager_v1"}, true, "the paste keystroke (a virtual keyboard)"},
-        {{"ext_data_control_manager_v1", "zwlr_data_control_manager_v1"}, true,
+        {{"ext_data_control_manager_v1", "zwlr_data_control_manager_v1"},
+         true,
          "the clipboard without a window (data control)"},
         {{"zwlr_foreign_toplevel_manager_v1"}, true, "the window in front (foreign toplevel management)"},
         {{"zwlr_layer_shell_v1"}, true, "the dial over other windows (the layer shell)"},
@@ -63,8 +64,9 @@ bool WlrootsAccessibility::isProcessTrusted(bool) {
         const char* software = std::getenv("WLR_NO_HARDWARE_CURSORS");
         say(std::string("no output's cursor session saw the pointer within a second of the start: the compositor "
                         "draws the cursor in software (") +
-            (software && *software ? "WLR_NO_HARDWARE_CURSORS is set here" : "WLR_NO_HARDWARE_CURSORS=1, or an output "
-                                                                              "without a cursor plane") +
+            (software && *software ? "WLR_NO_HARDWARE_CURSORS is set here"
+                                   : "WLR_NO_HARDWARE_CURSORS=1, or an output "
+                                     "without a cursor plane") +
             "), and then it tells no client where the pointer is; shakes go unseen. Start the compositor without "
             "WLR_NO_HARDWARE_CURSORS.");
         return false;

@@ -27,10 +27,8 @@ struct CursorSessionListener {
     static constexpr ext_image_copy_capture_cursor_session_v1_listener listener = {
         .enter = [](void* data, ext_image_copy_capture_cursor_session_v1*) { of(data).owner->enter(); },
         .leave = [](void*, ext_image_copy_capture_cursor_session_v1*) {},
-        .position =
-            [](void* data, ext_image_copy_capture_cursor_session_v1*, std::int32_t x, std::int32_t y) {
-                of(data).owner->moved(of(data), QPoint(x, y));
-            },
+        .position = [](void* data, ext_image_copy_capture_cursor_session_v1*, std::int32_t x,
+                       std::int32_t y) { of(data).owner->moved(of(data), QPoint(x, y)); },
         .hotspot = [](void*, ext_image_copy_capture_cursor_session_v1*, std::int32_t, std::int32_t) {},
     };
 };
@@ -115,8 +113,8 @@ void WlrootsCursorSessions::follow() {
     const auto& outputs = outputs_->all();
     std::erase_if(sessions_, [&](const std::unique_ptr<Session>& session) {
         const bool there = pointer_ && std::any_of(outputs.begin(), outputs.end(), [&](const auto& output) {
-            return output->name == session->outputName;
-        });
+                               return output->name == session->outputName;
+                           });
         if (!there) destroy(*session);
         return !there;
     });

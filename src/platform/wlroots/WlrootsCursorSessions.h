@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QPointF>
-#include <QSize>
 #include <QRect>
+#include <QSize>
 #include <cstdint>
 #include <functional>
 #include <memory>

@@ -10,7 +10,9 @@ namespace tavi {
 WlrootsEventMonitors::WlrootsEventMonitors(std::shared_ptr<WlrootsCursorSessions> sessions)
     : sessions_(std::move(sessions)) {
     if (sessions_)
-        sessions_->onMoved = [this](QPointF position) { monitors_.pointerMoved(QtScreenCoordinates::toCore(position)); };
+        sessions_->onMoved = [this](QPointF position) {
+            monitors_.pointerMoved(QtScreenCoordinates::toCore(position));
+        };
 }
 
 WlrootsEventMonitors::~WlrootsEventMonitors() {
@@ -18,7 +20,7 @@ WlrootsEventMonitors::~WlrootsEventMonitors() {
 }
 
 std::optional<MonitorToken> WlrootsEventMonitors::addGlobalMonitor(std::uint64_t mask,
-                                                                  std::function<void(const Event&)> handler) {
+                                                                   std::function<void(const Event&)> handler) {
     if (!(mask & (EventMask::MouseMoved | EventMask::LeftMouseDragged)) || !sessions_) return std::nullopt;
     return monitors_.addGlobal(std::move(handler));
 }
