@@ -4,7 +4,10 @@
 // Xvfb, which the compositor reads as its seat's input. Where it lacks cursor sessions (before wlroots
 // 0.19) the road is skipped and only the alert case runs.
 #include <linux/input-event-codes.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <wayland-client.h>
+#include <wayland-server.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
@@ -23,6 +27,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -486,6 +491,67 @@ TEST(WlrootsAlert, WithoutThePointerTheAlertShowsNamesWhatIsMissingAndTheAgentKe
     const char* named = hasCursorSessions() ? "WLR_NO_HARDWARE_CURSORS" : "ext_image_copy_capture_manager_v1";
     EXPECT_TRUE(agent.errors().contains(named)) << agent.errors().toStdString();
     std::cout << "the agent's standard error:\n" << agent.errors().toStdString();
+    processEventsFor(500);
+    EXPECT_TRUE(agent.isRunning());
+}
+
+// A compositor with no globals at all, serving on its own thread: a Wayland session that no
+// backend of the agent's serves.
+class BareCompositor {
+public:
+    explicit BareCompositor(const std::string& socketPath) : display_(wl_display_create()) {
+        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        listening_ = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0 &&
+                     wl_display_add_socket_fd(display_, fd) == 0;
+        thread_ = std::thread([this] {
+            wl_event_loop* loop = wl_display_get_event_loop(display_);
+            while (running_) {
+                wl_event_loop_dispatch(loop, 20);
+                wl_display_flush_clients(display_);
+            }
+            wl_display_destroy_clients(display_);
+        });
+    }
+    ~BareCompositor() {
+        running_ = false;
+        thread_.join();
+        wl_display_destroy(display_);
+    }
+    bool listening() const { return listening_; }
+
+private:
+    wl_display* display_;
+    bool listening_ = false;
+    std::atomic<bool> running_{true};
+    std::thread thread_;
+};
+
+// A Wayland session that neither GNOME, KDE nor the wlroots backend serves is never silent:
+// under XWayland the X11 check would pass (RECORD and XTEST are there, though they see only X11
+// windows), yet the alert shows and standard error names what the compositor lacks.
+TEST(WlrootsAlert, AWaylandSessionNoBackendServesShowsTheAlertAndNamesWhatIsMissing) {
+    ensureCoreApplication();
+    X11Display display;
+    ASSERT_TRUE(display.isOpen()) << "no XWayland display";
+    QTemporaryDir folder;
+    const std::string socketPath = folder.filePath("wayland-bare").toStdString();
+    BareCompositor bare(socketPath);
+    ASSERT_TRUE(bare.listening());
+    const QByteArray compositor = qgetenv("WAYLAND_DISPLAY");
+    qputenv("WAYLAND_DISPLAY", QByteArray::fromStdString(socketPath));
+    Agent agent;
+    agent.keepErrors();
+    const bool launched = agent.launch();
+    qputenv("WAYLAND_DISPLAY", compositor);
+    ASSERT_TRUE(launched);
+    EXPECT_TRUE(processEventsUntil([&] { return display.shownWindowTitled("tavi", "Tavi").has_value(); }, 10000))
+        << "no alert; standard error: " << agent.errors().toStdString();
+    for (const char* named : {"ext_image_copy_capture_manager_v1", "zwp_virtual_keyboard_manager_v1",
+                              "zwlr_foreign_toplevel_manager_v1", "zwlr_layer_shell_v1"})
+        EXPECT_TRUE(agent.errors().contains(named)) << named << " in: " << agent.errors().toStdString();
     processEventsFor(500);
     EXPECT_TRUE(agent.isRunning());
 }
