@@ -122,11 +122,13 @@ bool isWaylandSessionOf(std::string_view desktop) {
     return false;
 }
 
+// A Wayland session with a compositor to reach. Without WAYLAND_DISPLAY (a nested X server, a
+// program started over ssh) the X display is all there is, as on X11.
 bool isWaylandSession() {
-    const char* type = std::getenv("XDG_SESSION_TYPE");
-    if (type) return std::string_view(type) == "wayland";
     const char* display = std::getenv("WAYLAND_DISPLAY");
-    return display && *display;
+    if (!display || !*display) return false;
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    return !type || std::string_view(type) == "wayland";
 }
 
 // What only a wlroots compositor (sway, labwc, Wayfire, river...) offers of what the agent needs;

@@ -12,7 +12,7 @@ namespace {
 // A hardware cursor reports itself at once; one second leaves room for a busy compositor.
 constexpr int firstEnterTimeoutMs = 1000;
 
-void say(const std::string& line) { std::fprintf(stderr, "tavi: %s\n", line.c_str()); }
+void say(const std::string& line) { std::fputs(("tavi: " + line + "\n").c_str(), stderr); }
 
 }  // namespace
 
