@@ -74,8 +74,9 @@ measure() {
 }
 
 "$program" flood 100 "$rate" 640 360  # the X11 backend's first moves
-read -r _ alone < <(flood "$compositor")
+# The compositor with no client of ours, in every round too: what the moves cost it anyway.
 for round in $(seq "$rounds"); do
+  flood "$compositor" >>"$scratch/alone.cpu"
   if ((round % 2)); then measure agent "$round"; measure floor "$round"
   else measure floor "$round"; measure agent "$round"; fi
 done
@@ -90,7 +91,7 @@ kill -TERM "$agent"; wait "$agent" 2>/dev/null || true
 column() { cut -d' ' -f"$1" "$2" | median; }
 awk -v n="$moves" -v rate="$rate" -v rounds="$rounds" -v name="$TAVI_COMPOSITOR" \
     -v a="$(column 1 "$scratch/agent.cpu")" -v f="$(column 1 "$scratch/floor.cpu")" \
-    -v ca="$(column 2 "$scratch/agent.cpu")" -v cf="$(column 2 "$scratch/floor.cpu")" -v c0="$alone" \
+    -v ca="$(column 2 "$scratch/agent.cpu")" -v cf="$(column 2 "$scratch/floor.cpu")" -v c0="$(column 2 "$scratch/alone.cpu")" \
     -v fs="$(median <"$scratch/floor.seen")" \
     -v ia="$agent_idle" -v ic0="$compositor_idle_alone" -v ica="$compositor_idle_agent" 'BEGIN {
   printf "wlroots pointer cost: %d moves at %d/s through XTest into %s, medians of %d rounds (the bare client saw %d positions)\n", n, rate, name, rounds, fs
