@@ -60,7 +60,7 @@ TEST_F(SessionChoice, AnUnknownNameEndsTheAgentListingTheKnownOnes) {
     EXPECT_EQ(agent_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent_.exitCode(), 1);
     EXPECT_EQ(errors().trimmed(),
-              "tavi: TAVI_SESSION names no session Tavi knows: \"sway-ish\" (known: kde, gnome, x11)");
+              "tavi: TAVI_SESSION names no session Tavi knows: \"sway-ish\" (known: kde, gnome, wlroots, x11)");
 }
 
 TEST_F(SessionChoice, AForcedSessionThatCannotStartSaysWhyAndEnds) {
