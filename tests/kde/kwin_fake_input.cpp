@@ -17,6 +17,7 @@
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -39,8 +40,8 @@ struct Globals {
 void announce(void* data, wl_registry* registry, std::uint32_t name, const char* interface, std::uint32_t version) {
     auto* globals = static_cast<Globals*>(data);
     if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0) return;
-    // keyboard_key came with version 4, pointer_motion_absolute with 3.
-    globals->version = version < 4 ? version : 4;
+    // keyboard_key came with version 4, pointer_motion_absolute with 3, the destroy request with 5.
+    globals->version = std::min({version, 5u, std::uint32_t(org_kde_kwin_fake_input_interface.version)});
     globals->fakeInput = static_cast<org_kde_kwin_fake_input*>(
         wl_registry_bind(registry, name, &org_kde_kwin_fake_input_interface, globals->version));
 }
@@ -148,7 +149,13 @@ int main(int argc, char** argv) {
         for (std::string line; std::getline(std::cin, line);)
             if (!line.empty()) allDone = report(driver.run(line)) && allDone;
     }
-    org_kde_kwin_fake_input_destroy(globals.fakeInput);
+    // Only from version 5 is destroy a request (before, the compositor would end the connection).
+#ifdef ORG_KDE_KWIN_FAKE_INPUT_DESTROY_SINCE_VERSION
+    if (globals.version >= ORG_KDE_KWIN_FAKE_INPUT_DESTROY_SINCE_VERSION)
+        org_kde_kwin_fake_input_destroy(globals.fakeInput);
+    else
+#endif
+        wl_proxy_destroy(reinterpret_cast<wl_proxy*>(globals.fakeInput));
     wl_registry_destroy(registry);
     wl_display_disconnect(display);
     return allDone ? 0 : 1;

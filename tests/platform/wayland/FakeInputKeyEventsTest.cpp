@@ -3,28 +3,37 @@
 #include <linux/input-event-codes.h>
 
 #include <gtest/gtest.h>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <iostream>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake-input-client-protocol.h"
 #include "platform/wayland/FakeInputKeyEvents.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#include "platform/x11/X11HeldModifiers.h"
 #include "tests/platform/wayland/WaylandTest.h"
 
 namespace tavi {
 namespace {
 
 // What the window received since it got the keyboard: each key press with the keys held down
-// at that moment, and the keys still down at the end.
+// at that moment, the modifiers its keyboard state had with each press ("ctrl", "shift+alt",
+// "none"), and the keys still down at the end.
 struct ReceivedKeys {
     std::vector<std::pair<int, std::set<int>>> presses;
+    std::vector<std::string> modifiers;
     std::set<int> held;
 };
 
@@ -74,10 +83,11 @@ public:
         const QStringList all = lines();
         for (qsizetype i = all.lastIndexOf("active") + 1; i > 0 && i < all.size(); ++i) {
             const QStringList parts = all[i].split(' ');
-            if (parts.size() != 2) continue;
+            if (parts.size() != 3) continue;
             const int code = parts[1].toInt();
             if (parts[0] == "down") {
                 keys.presses.emplace_back(code, keys.held);
+                keys.modifiers.push_back(parts[2].toStdString());
                 keys.held.insert(code);
             } else if (parts[0] == "up") {
                 keys.held.erase(code);
@@ -117,7 +127,11 @@ protected:
         }
     }
 
-    FakeInputKeyEvents keys_{test::sessionConnection()};
+    // As the agent makes it: what the user holds seen through XWayland.
+    X11HeldModifiers held_;
+    FakeInputKeyEvents keys_{test::sessionConnection(), [this](std::uint64_t allowed, std::chrono::milliseconds limit) {
+                                 return held_.awaitReleased(allowed, limit);
+                             }};
     KeyLogWindow window_;
 };
 
@@ -128,11 +142,13 @@ TEST_F(FakeInputKeyEventsTest, TypesEachPasteShortcutWithExactlyItsModifiers) {
         std::uint64_t flags;
         std::set<int> modifiers;
         int key;
+        const char* state;  // the modifiers the window's keyboard state has with the key
     };
     const Case cases[] = {
-        {"Ctrl+V", KeyCode::V, KeyFlag::Command, {KEY_LEFTCTRL}, KEY_V},
-        {"Ctrl+Shift+V", KeyCode::V, KeyFlag::Command | KeyFlag::Shift, {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V},
-        {"Shift+Insert", KeyCode::Insert, KeyFlag::Shift, {KEY_LEFTSHIFT}, KEY_INSERT},
+        {"Ctrl+V", KeyCode::V, KeyFlag::Command, {KEY_LEFTCTRL}, KEY_V, "ctrl"},
+        {"Ctrl+Shift+V", KeyCode::V, KeyFlag::Command | KeyFlag::Shift, {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V,
+         "shift+ctrl"},
+        {"Shift+Insert", KeyCode::Insert, KeyFlag::Shift, {KEY_LEFTSHIFT}, KEY_INSERT, "shift"},
     };
     auto source = keys_.createSource();
     ASSERT_TRUE(source);
@@ -143,6 +159,7 @@ TEST_F(FakeInputKeyEventsTest, TypesEachPasteShortcutWithExactlyItsModifiers) {
         const ReceivedKeys keys = window_.awaitPresses(presses);
         ASSERT_EQ(keys.presses.size(), presses) << c.name;
         EXPECT_EQ(keys.presses.back(), std::make_pair(c.key, c.modifiers)) << c.name;
+        EXPECT_EQ(keys.modifiers.back(), c.state) << c.name;
         EXPECT_TRUE(keys.held.empty()) << c.name << ": a key was left down";
     }
 }
@@ -170,15 +187,73 @@ TEST_F(FakeInputKeyEventsTest, TypesNothingButTheThreeShortcuts) {
     EXPECT_EQ(keys.presses[1], std::make_pair(KEY_V, std::set<int>{KEY_LEFTCTRL}));
 }
 
-// A modifier held down elsewhere (here by another fake input of this program, as a user's Alt
-// would be) is let go before the shortcut, so the application sees Ctrl+V, not Ctrl+Alt+V.
-TEST_F(FakeInputKeyEventsTest, AHeldModifierIsLetGoBeforeTheShortcut) {
-    auto* other = test::sessionConnection()->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, 4);
-    ASSERT_TRUE(other);
-    org_kde_kwin_fake_input_authenticate(other, "Tavi tests", "Holds a modifier down");
-    org_kde_kwin_fake_input_keyboard_key(other, KEY_RIGHTALT, 1);
-    test::sessionConnection()->flush();
+// The user's hand on another keyboard: a fake input device on a Wayland connection of its own,
+// which can let go from a thread of its own while the keystroke waits on the main thread.
+class OtherKeyboard {
+public:
+    OtherKeyboard() : display_(wl_display_connect(nullptr)) {
+        if (!display_) return;
+        wl_registry* registry = wl_display_get_registry(display_);
+        static const wl_registry_listener listener = {
+            .global =
+                [](void* data, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t version) {
+                    if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0) return;
+                    const std::uint32_t bound = std::min({version, 5u, std::uint32_t(org_kde_kwin_fake_input_interface.version)});
+                    *static_cast<org_kde_kwin_fake_input**>(data) =
+                        static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(r, name, &org_kde_kwin_fake_input_interface, bound));
+                },
+            .global_remove = [](void*, wl_registry*, std::uint32_t) {},
+        };
+        wl_registry_add_listener(registry, &listener, &input_);
+        wl_display_roundtrip(display_);
+        wl_registry_destroy(registry);
+        if (input_) org_kde_kwin_fake_input_authenticate(input_, "Tavi tests", "Holds a modifier down as a user would");
+        wl_display_roundtrip(display_);
+    }
+    ~OtherKeyboard() {
+        if (letGo_.joinable()) letGo_.join();
+        for (const std::uint32_t key : std::set<std::uint32_t>(held_)) send(key, false);
+        if (input_) destroyFakeInput(input_);
+        if (display_) wl_display_disconnect(display_);
+    }
+    bool available() const { return input_ && org_kde_kwin_fake_input_get_version(input_) >= 4; }
+    // KWin 6 offers version 5 and later: there a device cannot release another's keys.
+    bool isKWin6() const { return org_kde_kwin_fake_input_get_version(input_) >= 5; }
+
+    void press(std::uint32_t key) { send(key, true); }
+    void release(std::uint32_t key) { send(key, false); }
+    void releaseAfter(std::uint32_t key, std::chrono::milliseconds delay) {
+        letGo_ = std::thread([this, key, delay] {
+            std::this_thread::sleep_for(delay);
+            send(key, false);
+        });
+    }
+
+private:
+    void send(std::uint32_t key, bool down) {
+        org_kde_kwin_fake_input_keyboard_key(input_, key, down ? 1 : 0);
+        wl_display_roundtrip(display_);
+        std::lock_guard lock(mutex_);
+        if (down) held_.insert(key); else held_.erase(key);
+    }
+
+    wl_display* display_;
+    org_kde_kwin_fake_input* input_ = nullptr;
+    std::thread letGo_;
+    std::mutex mutex_;
+    std::set<std::uint32_t> held_;
+};
+
+// A modifier the user holds down elsewhere (on another fake input device, as a user's Alt would
+// be) and lets go of soon is up before the shortcut goes down, so the application sees Ctrl+V,
+// not Ctrl+Alt+V: KWin 5 lets the agent's release lift it; on KWin 6 the keystroke waits for the
+// user.
+TEST_F(FakeInputKeyEventsTest, AHeldModifierIsUpBeforeTheShortcut) {
+    OtherKeyboard user;
+    ASSERT_TRUE(user.available());
+    user.press(KEY_RIGHTALT);
     ASSERT_TRUE(test::processEventsUntil([&] { return window_.received().held.count(KEY_RIGHTALT) == 1; }, 3000));
+    user.releaseAfter(KEY_RIGHTALT, std::chrono::milliseconds(300));
 
     auto source = keys_.createSource();
     ASSERT_TRUE(source);
@@ -187,8 +262,51 @@ TEST_F(FakeInputKeyEventsTest, AHeldModifierIsLetGoBeforeTheShortcut) {
     const ReceivedKeys keys = window_.awaitPresses(3);
     ASSERT_EQ(keys.presses.size(), 3u);
     EXPECT_EQ(keys.presses.back(), std::make_pair(KEY_V, std::set<int>{KEY_LEFTCTRL}));
+    EXPECT_EQ(keys.modifiers.back(), "ctrl");
     EXPECT_TRUE(keys.held.empty()) << "the held Alt is not pressed again";
-    org_kde_kwin_fake_input_destroy(other);
+}
+
+// A modifier the user does not let go of holds the paste up for a second at most; the shortcut
+// goes out then (on KWin 6 with the user's modifier: nothing can lift it).
+TEST_F(FakeInputKeyEventsTest, AModifierHeldOnHoldsThePasteUpForASecondAtMost) {
+    OtherKeyboard user;
+    ASSERT_TRUE(user.available());
+    user.press(KEY_LEFTSHIFT);
+    ASSERT_TRUE(test::processEventsUntil([&] { return window_.received().held.count(KEY_LEFTSHIFT) == 1; }, 3000));
+
+    auto source = keys_.createSource();
+    ASSERT_TRUE(source);
+    QElapsedTimer clock;
+    clock.start();
+    paste(*source, KeyCode::V, KeyFlag::Command);
+    const qint64 waited = clock.elapsed();
+    std::cout << "the keystroke waited " << waited << " ms for the held Shift\n";
+    ASSERT_TRUE(test::processEventsUntil([&] { return window_.received().presses.size() >= 3; }, 3000));
+    const ReceivedKeys keys = window_.received();
+    EXPECT_EQ(keys.presses.back().first, KEY_V);
+    EXPECT_EQ(keys.modifiers.back(), user.isKWin6() ? "shift+ctrl" : "ctrl");
+    if (user.isKWin6()) {
+        EXPECT_GE(waited, 900) << "typed before the second was up";
+        EXPECT_LT(waited, 5000) << "the wait has no end";
+    }
+    user.release(KEY_LEFTSHIFT);
+    EXPECT_TRUE(window_.awaitPresses(3).held.empty()) << "a key was left down";
+}
+
+// Freed as the bound version requires: from version 5 (KWin 6) destroy is a request, and one sent
+// on an object bound at 4 is a protocol error that ends the connection.
+TEST_F(FakeInputKeyEventsTest, FreeingFakeInputAtEachVersionKeepsTheConnection) {
+    {
+        FakeInputKeyEvents keys(test::sessionConnection());
+        ASSERT_TRUE(keys.createSource());
+    }
+    for (const std::uint32_t version : {4u, 5u}) {
+        auto* input = test::sessionConnection()->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, version);
+        ASSERT_TRUE(input);
+        destroyFakeInput(input);
+    }
+    EXPECT_TRUE(test::sessionConnection()->roundtrip());
+    EXPECT_FALSE(test::sessionConnection()->isLost());
 }
 
 TEST_F(FakeInputKeyEventsTest, DestroyingTheSourceReleasesTheKeysItHolds) {
@@ -224,7 +342,10 @@ TEST_F(FakeInputKeyEventsTest, TheFocusedWindowPastesTheDataControlClipboard) {
     auto bodies = window_.pastes().front();
     EXPECT_EQ(bodies["text/uri-list"].toStdString(), url + "\r\n");
     EXPECT_EQ(bodies["x-special/gnome-copied-files"].toStdString(), "copy\n" + url);
-    EXPECT_EQ(bodies["text/plain;charset=utf-8"].toStdString(), path);
+    // Qt 6.8 and later list the UTF-8 text only as text/plain, which they read from it.
+    if (bodies.count("text/plain;charset=utf-8")) {
+        EXPECT_EQ(bodies["text/plain;charset=utf-8"].toStdString(), path);
+    }
     EXPECT_EQ(bodies["text/plain"].toStdString(), path);
 }
 

@@ -4,16 +4,19 @@
 // Usage: key_log_window LOG
 //
 // Appends to LOG, one line each, flushed at once: "active" when the window gets the keyboard,
-// then "down CODE" and "up CODE" for each key, CODE being the Linux key code (KEY_V is 47), and
-// on Ctrl+V "paste TYPE=BODY..." for every type the clipboard offers, each body
-// percent-encoded.
+// then "down CODE MODIFIERS" and "up CODE MODIFIERS" for each key, CODE being the Linux key code
+// (KEY_V is 47) and MODIFIERS the ones the window's keyboard state had with it ("shift", "ctrl",
+// "alt", "meta" joined by "+", or "none"), and on Ctrl+V "paste TYPE=BODY..." for every type
+// the clipboard offers, each body percent-encoded.
 #include <QClipboard>
 #include <QFile>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QRasterWindow>
+#include <QStringList>
 #include <QTextStream>
+#include <utility>
 
 namespace {
 
@@ -37,7 +40,15 @@ protected:
 
 private:
     void write(const char* what, const QKeyEvent* event) {
-        if (!event->isAutoRepeat()) write(QString("%1 %2").arg(what).arg(event->nativeScanCode() - xkbOffset));
+        if (event->isAutoRepeat()) return;
+        QStringList modifiers;
+        for (const auto& [modifier, name] : {std::pair{Qt::ShiftModifier, "shift"}, {Qt::ControlModifier, "ctrl"},
+                                             {Qt::AltModifier, "alt"}, {Qt::MetaModifier, "meta"}})
+            if (event->modifiers() & modifier) modifiers << name;
+        write(QString("%1 %2 %3")
+                  .arg(what)
+                  .arg(event->nativeScanCode() - xkbOffset)
+                  .arg(modifiers.isEmpty() ? "none" : modifiers.join('+')));
     }
     void writePaste() {
         QString line = "paste";
