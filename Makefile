@@ -27,7 +27,8 @@ build: deps
 
 # Every test, the desktop ones inside a private X server and sound server (the gnome and kde ones
 # each start a headless gnome-shell or KWin of their own), then the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, then a short
+# run of each fuzzer.
 # The desktop tests share one X server and run on real timing: a test that fails is run once
 # more (ctest prints both tries), so a busy machine's hiccup does not fail the run; one that
 # fails twice does.
@@ -36,6 +37,7 @@ test: deps-test
 	cmake --build $(BUILD) -j$(JOBS)
 	scripts/test-session $(CTEST) --test-dir $(BUILD) --repeat until-pass:2
 	$(MAKE) test-asan
+	$(MAKE) test-tsan
 	$(MAKE) test-fuzz
 
 test-unit: deps-test

@@ -3,13 +3,15 @@
 #include <QApplication>
 #include <QRegularExpression>
 
-#include "support/DialUserTest.h"
+#include "support/PasteRoadTest.h"
+
+// Xlib's macros (Unsorted, None...) only after every Qt header.
 #include "support/KeyboardState.h"
 
 namespace tavi::test {
 namespace {
 
-class KeyboardLayouts : public DialUserTest {
+class KeyboardLayouts : public PasteRoadTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.isOpen());
@@ -42,9 +44,7 @@ protected:
 // Each layout is set while the agent runs, as desktops apply the user's layout after autostart.
 // Thai alone has no "v" in any group; with "th,us" the Thai group is in force.
 TEST_F(KeyboardLayouts, EveryPasteArrivesAsCtrlVWhateverLayoutIsInForce) {
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(startAgentOverTarget());
 
     const QStringList layouts = {"us", "us(dvorak)", "de", "th", "th,us", "us"};
     for (int i = 0; i < layouts.size(); ++i) {
@@ -57,13 +57,13 @@ TEST_F(KeyboardLayouts, EveryPasteArrivesAsCtrlVWhateverLayoutIsInForce) {
         const auto groupsBefore = keyboard.groups();
 
         ASSERT_NO_FATAL_FAILURE(pasteNewest());
-        ASSERT_TRUE(waitForPastes(target, i + 1)) << target.lines().join('\n').toStdString();
+        ASSERT_TRUE(waitForPastes(*target, i + 1)) << target->lines().join('\n').toStdString();
         processEventsFor(300);
 
-        const auto pastes = target.pastes();
+        const auto pastes = target->pastes();
         ASSERT_EQ(pastes.size(), std::size_t(i + 1));
         EXPECT_EQ(pastes.back().urls, std::vector<std::string>{url});
-        EXPECT_TRUE(target.otherKeys().isEmpty()) << target.otherKeys().join('\n').toStdString();
+        EXPECT_TRUE(target->otherKeys().isEmpty()) << target->otherKeys().join('\n').toStdString();
         EXPECT_EQ(keyboard.keysDown(), std::vector<int>{});
         EXPECT_EQ(keyboard.groups(), groupsBefore) << "the group in force and the locked one are the user's again";
         // A key lent for the keystroke is given back once the keystroke is long over.
