@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 
 #include "support/DialUserTest.h"
 #include "support/KeyboardState.h"
+#include "support/XkbLayouts.h"
 
 namespace tavi::test {
 namespace {
@@ -17,9 +19,19 @@ protected:
     void TearDown() override { setLayout("us"); }
 
     static bool setLayout(const QString& layout) {
-        return runCommand("setxkbmap", {"-layout", layout, "-option", ""}).exitCode == 0;
+        return runCommand("setxkbmap", xkbLayoutArguments(layout) + QStringList{"-option", ""}).exitCode == 0;
     }
-    static QByteArray keymap() { return runCommand("xkbcomp", {"-xkb", qgetenv("DISPLAY"), "-"}).output; }
+    // The keymap as xkbcomp writes it, less the keys that type nothing: some layouts (Thai in
+    // xkb-data 2.48) name a key with only NoSymbol, and once given back with no symbols it is not
+    // written at all, though it types nothing either way.
+    static QByteArray keymap() {
+        static const QRegularExpression typesNothing(
+            R"(^\s*key <[^>]+> \{\s*\[\s*NoSymbol(\s*,\s*NoSymbol)*\s*\]\s*\};\s*$)");
+        QByteArray kept;
+        for (const QByteArray& line : runCommand("xkbcomp", {"-xkb", qgetenv("DISPLAY"), "-"}).output.split('\n'))
+            if (!typesNothing.match(QString::fromLatin1(line)).hasMatch()) kept += line + '\n';
+        return kept;
+    }
 
     // Quick strokes ending at the centre, then a click on position 1: the newest file.
     void pasteNewest() {
@@ -45,10 +57,11 @@ TEST_F(KeyboardLayouts, EveryPasteArrivesAsCtrlVWhateverLayoutIsInForce) {
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(agent.start(display));
 
-    const QStringList layouts = {"us", "dvorak", "de", "th", "th,us", "us"};
+    const QStringList layouts = {"us", "us(dvorak)", "de", "th", "th,us", "us"};
     for (int i = 0; i < layouts.size(); ++i) {
         SCOPED_TRACE(layouts[i].toStdString());
-        const std::string name = std::to_string(i) + "-" + layouts[i].split(',').join('-').toStdString() + ".txt";
+        const std::string name = std::to_string(i) + "-" +
+                                 QString(layouts[i]).replace(QRegularExpression("[^a-z]+"), "-").toStdString() + ".txt";
         const std::string url = agent.addDownloads({name}).front();
         ASSERT_TRUE(setLayout(layouts[i]));
         const QByteArray layoutKeymap = keymap();
