@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const QString& downloads) {
                                       QDir(downloads).removeRecursively();
                                       QFile file(downloads);
-                                      file.open(QIODevice::WriteOnly);
+                                      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                                       file.write("not a folder\n");
                                   }}),
     [](const auto& test) { return test.index == 0 ? std::string("Removed") : std::string("ReplacedByAFile"); });

@@ -7,6 +7,7 @@
 
 // Xlib's macros (Unsorted, None...) only after every Qt header.
 #include "support/KeyboardState.h"
+#include "support/XkbLayouts.h"
 
 namespace tavi::test {
 namespace {
@@ -20,9 +21,19 @@ protected:
     void TearDown() override { setLayout("us"); }
 
     static bool setLayout(const QString& layout) {
-        return runCommand("setxkbmap", {"-layout", layout, "-option", ""}).exitCode == 0;
+        return runCommand("setxkbmap", xkbLayoutArguments(layout) + QStringList{"-option", ""}).exitCode == 0;
     }
-    static QByteArray keymap() { return runCommand("xkbcomp", {"-xkb", qgetenv("DISPLAY"), "-"}).output; }
+    // The keymap as xkbcomp writes it, less the keys that type nothing: some layouts (Thai in
+    // xkb-data 2.48) name a key with only NoSymbol, and once given back with no symbols it is not
+    // written at all, though it types nothing either way.
+    static QByteArray keymap() {
+        static const QRegularExpression typesNothing(
+            R"(^\s*key <[^>]+> \{\s*\[\s*NoSymbol(\s*,\s*NoSymbol)*\s*\]\s*\};\s*$)");
+        QByteArray kept;
+        for (const QByteArray& line : runCommand("xkbcomp", {"-xkb", qgetenv("DISPLAY"), "-"}).output.split('\n'))
+            if (!typesNothing.match(QString::fromLatin1(line)).hasMatch()) kept += line + '\n';
+        return kept;
+    }
 
     // Quick strokes ending at the centre, then a click on position 1: the newest file.
     void pasteNewest() {
@@ -50,7 +61,7 @@ TEST_F(KeyboardLayouts, EveryPasteArrivesAsCtrlVWhateverLayoutIsInForce) {
     for (int i = 0; i < layouts.size(); ++i) {
         SCOPED_TRACE(layouts[i].toStdString());
         const std::string name = std::to_string(i) + "-" +
-                                 QString(layouts[i]).replace(QRegularExpression("[,()]"), "-").toStdString() + ".txt";
+                                 QString(layouts[i]).replace(QRegularExpression("[^a-z]+"), "-").toStdString() + ".txt";
         const std::string url = agent.addDownloads({name}).front();
         ASSERT_TRUE(setLayout(layouts[i]));
         const QByteArray layoutKeymap = keymap();

@@ -147,8 +147,11 @@ TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
 
     // The box must look exactly like one made with the expected texts, as the agent makes its
     // alerts: the same size, and the same pixels but for the focus and default-button cues.
+    // It must not take the focus from the agent's alert (Qt 6.8 activates even a box shown off the
+    // screen), and it goes before the Return meant for the alert.
     QMessageBox expected;
     expected.setAttribute(Qt::WA_DontShowOnScreen);
+    expected.setAttribute(Qt::WA_ShowWithoutActivating);
     expected.setWindowTitle("Tavi");
     expected.setIcon(QMessageBox::Information);
     expected.setText("Downloads ว่าง / อ่านไม่ได้");
@@ -159,6 +162,7 @@ TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
     expected.show();
     processEventsFor(200);
     const QImage reference = expected.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    expected.hide();
     const QImage shown = display.capture(alert->id);
     shots.push_back(shown);
     ASSERT_EQ(shown.size(), reference.size());

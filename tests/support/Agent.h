@@ -42,7 +42,7 @@ public:
         for (const std::string& name : names) {
             const QString path = QDir(downloads()).filePath(QString::fromStdString(name));
             QFile file(path);
-            file.open(QIODevice::WriteOnly);
+            EXPECT_TRUE(file.open(QIODevice::WriteOnly)) << "cannot write " << path.toStdString();
             file.write(QByteArray::fromStdString(name + "\n"));
             file.close();
             urls.push_back(QUrl::fromLocalFile(path).toEncoded().toStdString());
