@@ -237,7 +237,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
         .workspace = std::make_unique<QtWorkspace>(std::make_shared<KWinFrontWindow>(script)),
         // What the user holds is seen through XWayland, which KWin 6 tells the modifiers.
         .keyEvents = std::make_unique<FakeInputKeyEvents>(
-            wayland, [held = std::make_shared<X11HeldModifiers>()](std::uint64_t allowed, std::chrono::milliseconds limit) {
+            wayland,
+            [held = std::make_shared<X11HeldModifiers>()](std::uint64_t allowed, std::chrono::milliseconds limit) {
                 return held->awaitReleased(allowed, limit);
             }),
         .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer)),
@@ -266,8 +267,9 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::wlrootsServices
         return std::nullopt;
     }
     if (!offersWlrootsProtocols(*wayland)) {
-        whyNot = "the compositor offers none of ext_image_copy_capture_manager_v1, zwp_virtual_keyboard_manager_v1 and "
-                 "zwlr_foreign_toplevel_manager_v1";
+        whyNot =
+            "the compositor offers none of ext_image_copy_capture_manager_v1, zwp_virtual_keyboard_manager_v1 and "
+            "zwlr_foreign_toplevel_manager_v1";
         return std::nullopt;
     }
     std::shared_ptr<WlrootsCursorSessions> sessions = WlrootsCursorSessions::create(wayland);

@@ -64,8 +64,7 @@ struct ForeignToplevelListeners {
     };
 };
 
-std::unique_ptr<ForeignToplevelWindows> ForeignToplevelWindows::create(
-    std::shared_ptr<WaylandConnection> connection) {
+std::unique_ptr<ForeignToplevelWindows> ForeignToplevelWindows::create(std::shared_ptr<WaylandConnection> connection) {
     auto* manager =
         connection->bind<zwlr_foreign_toplevel_manager_v1>(zwlr_foreign_toplevel_manager_v1_interface, managerVersion);
     if (!manager) return nullptr;
@@ -76,7 +75,7 @@ std::unique_ptr<ForeignToplevelWindows> ForeignToplevelWindows::create(
 }
 
 ForeignToplevelWindows::ForeignToplevelWindows(std::shared_ptr<WaylandConnection> connection,
-                                                   zwlr_foreign_toplevel_manager_v1* manager)
+                                               zwlr_foreign_toplevel_manager_v1* manager)
     : connection_(std::move(connection)), manager_(manager) {
     zwlr_foreign_toplevel_manager_v1_add_listener(manager_, &ForeignToplevelListeners::manager, this);
 }

@@ -14,8 +14,6 @@ void WlrootsPointerSource::stop() {
     if (sessions_) sessions_->onMoved = nullptr;
 }
 
-std::optional<QPointF> WlrootsPointerSource::location() {
-    return sessions_ ? sessions_->position() : std::nullopt;
-}
+std::optional<QPointF> WlrootsPointerSource::location() { return sessions_ ? sessions_->position() : std::nullopt; }
 
 }  // namespace tavi
