@@ -313,7 +313,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::wlrootsServices
     if (!windows) windows = std::make_shared<X11FrontWindow>();
 #else
     if (!windows) {
-        whyNot = "the compositor offers no zwlr_foreign_toplevel_manager_v1, and this build has no X11 backend to stand in";
+        whyNot =
+            "the compositor offers no zwlr_foreign_toplevel_manager_v1, and this build has no X11 backend to stand in";
         return std::nullopt;
     }
 #endif
@@ -335,7 +336,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::wlrootsServices
         services.windowSystem = std::make_unique<X11WindowSystem>();
         services.windowing = std::make_unique<QtWindowing>(*services.eventMonitors, *services.windowSystem);
 #else
-        whyNot = "the compositor offers no layer shell (zwlr_layer_shell_v1), and this build has no X11 backend to stand in";
+        whyNot =
+            "the compositor offers no layer shell (zwlr_layer_shell_v1), and this build has no X11 backend to stand in";
         return std::nullopt;
 #endif
     }

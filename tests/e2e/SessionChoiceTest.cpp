@@ -31,8 +31,9 @@ const std::vector<const char*> builtSessions = {
 };
 
 bool built(const char* name) {
-    return std::find_if(builtSessions.begin(), builtSessions.end(),
-                        [name](const char* session) { return std::string_view(session) == name; }) != builtSessions.end();
+    return std::find_if(builtSessions.begin(), builtSessions.end(), [name](const char* session) {
+               return std::string_view(session) == name;
+           }) != builtSessions.end();
 }
 
 class SessionChoice : public ::testing::Test {
@@ -83,8 +84,9 @@ TEST_F(SessionChoice, AnUnknownNameEndsTheAgentListingTheKnownOnes) {
     EXPECT_EQ(agent_.exitCode(), 1);
     QStringList known;
     for (const char* name : builtSessions) known << name;
-    EXPECT_EQ(errors().trimmed(),
-              QString("tavi: TAVI_SESSION names no session Tavi knows: \"sway-ish\" (known: %1)").arg(known.join(", ")));
+    EXPECT_EQ(
+        errors().trimmed(),
+        QString("tavi: TAVI_SESSION names no session Tavi knows: \"sway-ish\" (known: %1)").arg(known.join(", ")));
 }
 
 TEST_F(SessionChoice, AForcedSessionThatCannotStartSaysWhyAndEnds) {
