@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <iterator>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -54,32 +55,42 @@ std::filesystem::path FileGrabber::folderURL() {
     return files.homeDirectory() / fallbackName(folder);
 }
 
+// Only the newest `count` candidates seen so far are kept while the folder is read, the oldest
+// of them on top of a heap, so a folder of any size costs `count` names; a stable sort by date
+// alone would choose the same.
 FileList FileGrabber::recentFiles(std::int64_t count) {
     if (count <= 0) return {};
     auto folder = folderURL();
-    auto listing = platform().fileSystem().listDirectory(folder);
-    if (!listing) return {};
-
-    std::vector<Candidate> candidates;
-    candidates.reserve(listing->size());
-    for (std::size_t i = 0; i < listing->size(); ++i) {
-        const DirectoryEntry& entry = (*listing)[i];
-        if (isCandidate(entry)) candidates.push_back({sortDate(entry), i});
-    }
-
-    const std::size_t chosen = std::min(static_cast<std::size_t>(count), candidates.size());
-    const auto newest = candidates.begin() + static_cast<std::ptrdiff_t>(chosen);
-    // The newest `chosen` first, then those in order: cheaper than a partial sort when most of
-    // the folder is chosen, as with the dial's 999.
-    const auto newer = [](const Candidate& a, const Candidate& b) { return a.isNewerThan(b); };
-    std::nth_element(candidates.begin(), newest, candidates.end(), newer);
-    std::sort(candidates.begin(), newest, newer);
+    struct Kept {
+        Candidate candidate;
+        std::string name;
+    };
+    const auto newer = [](const Kept& a, const Kept& b) { return a.candidate.isNewerThan(b.candidate); };
+    const auto most = static_cast<std::uint64_t>(count);
+    std::vector<Kept> kept;
+    std::size_t position = 0;
+    const bool listed = platform().fileSystem().visitDirectory(folder, [&](std::span<DirectoryEntry> entries) {
+        for (DirectoryEntry& entry : entries) {
+            const std::size_t at = position++;
+            if (!isCandidate(entry)) continue;
+            const Candidate candidate{sortDate(entry), at};
+            if (kept.size() < most) {
+                kept.push_back({candidate, std::move(entry.name)});
+                std::push_heap(kept.begin(), kept.end(), newer);
+            } else if (candidate.isNewerThan(kept.front().candidate)) {
+                std::pop_heap(kept.begin(), kept.end(), newer);
+                kept.back() = {candidate, std::move(entry.name)};
+                std::push_heap(kept.begin(), kept.end(), newer);
+            }
+        }
+    });
+    if (!listed) return {};
 
     // Newest first after the sort; the caller gets the chosen files oldest first.
+    std::sort_heap(kept.begin(), kept.end(), newer);
     std::vector<std::string> names;
-    names.reserve(chosen);
-    for (auto it = std::make_reverse_iterator(newest); it != candidates.rend(); ++it)
-        names.push_back(std::move((*listing)[it->position].name));
+    names.reserve(kept.size());
+    for (auto it = kept.rbegin(); it != kept.rend(); ++it) names.push_back(std::move(it->name));
     return {std::move(folder), std::move(names)};
 }
 

@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,8 +11,12 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,6 +47,12 @@ constexpr std::size_t largestReadSize = 64 * 1024;
 // ext4 and btrfs report a directory's size as some 30 to 40 bytes per entry of a short name;
 // tmpfs reports 20, which only makes the first guess low.
 constexpr off_t directoryBytesPerEntry = 32;
+// Batches read but not yet handed on, at most: the directory is read no further ahead of the
+// metadata than this (some 8,000 entries), so a listing holds that much whatever the folder's size.
+constexpr std::size_t mostBatchesAhead = 256;
+// A listing that read this much of a directory leaves freed memory worth giving back to the
+// system (glibc keeps it otherwise, in each helper's arena).
+constexpr std::size_t trimAfterBytes = 4 << 20;
 
 // The cores this process may run on, which a container or taskset may hold below the machine's.
 std::size_t usableCores() {
@@ -70,12 +81,30 @@ struct Listing {
     Listing(int descriptor, std::unordered_set<std::string> hiddenNames)
         : directory(descriptor), hidden(std::move(hiddenNames)) {}
 
+    // A batch's place in the listing and what filling it needs, copied out under the lock: the
+    // batch itself may be handed on and dropped while a slower thread still works on its copy.
+    struct Work {
+        std::size_t index = 0;
+        Batch names;  // records and names only
+    };
+    Work workOn(std::size_t index) {
+        const Batch& batch = at(index);
+        Work work{index, {}};
+        work.names.records = batch.records;
+        work.names.names = batch.names;
+        work.names.size = batch.size;
+        return work;
+    }
+    Batch& at(std::size_t index) { return batches[index - first]; }
+    std::size_t end() const { return first + batches.size(); }
+
     const FileDescriptor directory;
     const std::unordered_set<std::string> hidden;
     std::mutex mutex;
     std::condition_variable batchReady;
-    std::deque<Batch> batches;  // grows at the back only, so published batches stay in place
-    std::size_t claimed = 0;
+    std::deque<Batch> batches;  // from `first` on: grows at the back, handed on from the front
+    std::size_t first = 0;
+    std::size_t claimed = 0;  // every batch before this one is being filled or done
     bool directoryRead = false;
 };
 
@@ -96,18 +125,19 @@ void readMetadata(int directory, const dirent64& name, DirectoryEntry& entry) {
 }
 
 // Makes the batch's entries in a buffer of its own and keeps them unless another thread was
-// quicker; the batch's names and records never change once published.
-void fill(Listing& listing, int directory, Batch& batch) {
-    std::vector<DirectoryEntry> entries(batch.size);
-    for (std::size_t i = 0; i < batch.size; ++i) {
-        const dirent64& name = *batch.names[i];
+// quicker, or the batch has been handed on already.
+void fill(Listing& listing, int directory, const Listing::Work& work) {
+    std::vector<DirectoryEntry> entries(work.names.size);
+    for (std::size_t i = 0; i < work.names.size; ++i) {
+        const dirent64& name = *work.names.names[i];
         DirectoryEntry& entry = entries[i];
         entry.name = name.d_name;
         entry.isHidden = listing.hidden.contains(entry.name);
         readMetadata(directory, name, entry);
     }
     std::lock_guard lock(listing.mutex);
-    if (batch.done) return;
+    if (work.index < listing.first || listing.at(work.index).done) return;
+    Batch& batch = listing.at(work.index);
     batch.entries = std::move(entries);
     batch.done = true;
 }
@@ -118,15 +148,14 @@ void fillBatches(Listing& listing) {
     const FileDescriptor own(openat(listing.directory.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     const int directory = own.isOpen() ? own.get() : listing.directory.get();
     for (;;) {
-        Batch* batch = nullptr;
+        Listing::Work work;
         {
             std::unique_lock lock(listing.mutex);
-            listing.batchReady.wait(lock,
-                                    [&] { return listing.claimed < listing.batches.size() || listing.directoryRead; });
-            if (listing.claimed == listing.batches.size()) return;
-            batch = &listing.batches[listing.claimed++];
+            listing.batchReady.wait(lock, [&] { return listing.claimed < listing.end() || listing.directoryRead; });
+            if (listing.claimed == listing.end()) return;
+            work = listing.workOn(listing.claimed++);
         }
-        fill(listing, directory, *batch);
+        fill(listing, directory, work);
     }
 }
 
@@ -219,19 +248,24 @@ private:
 
 class Reader {
 public:
-    Reader(int directory, std::unordered_set<std::string> hidden, std::size_t expectedEntries)
-        : listing_(std::make_shared<Listing>(directory, std::move(hidden))) {
+    using Take = std::function<void(std::span<DirectoryEntry>)>;
+
+    Reader(int directory, std::unordered_set<std::string> hidden, std::size_t expectedEntries, const Take& take)
+        : listing_(std::make_shared<Listing>(directory, std::move(hidden))), take_(take) {
         startHelpersFor(expectedEntries);
     }
 
-    // Stops early, keeping what it has, if the directory fails part-way.
-    void readDirectory() {
+    // Reads the directory, handing each batch on in order once it is done. Stops early, keeping
+    // what it has, if the directory fails part-way. Gives the bytes read.
+    std::size_t read() {
         Listing& listing = *listing_;
-        std::size_t names = 0;
+        std::size_t names = 0, bytes = 0;
         for (std::size_t size = firstReadSize;; size = std::min(2 * size, largestReadSize)) {
+            while (batchesAhead() >= mostBatchesAhead) workOnOne();
             std::shared_ptr<char[]> records = std::make_shared_for_overwrite<char[]>(size);
             const ssize_t got = getdents64(listing.directory.get(), records.get(), size);
             if (got <= 0) break;
+            bytes += static_cast<std::size_t>(got);
             Batch batch;
             batch.records = records;
             for (ssize_t offset = 0; offset < got;) {
@@ -247,48 +281,16 @@ public:
             }
             if (batch.size > 0) publish(std::move(batch));
             startHelpersFor(names);
+            handOnDone();
         }
         {
             std::lock_guard lock(listing.mutex);
             listing.directoryRead = true;
         }
         listing.batchReady.notify_all();
-    }
-
-    // Fills what no helper has claimed, then, rather than wait for a helper that the scheduler
-    // may have set aside, every batch still unfinished.
-    std::vector<DirectoryEntry> entries() && {
-        Listing& listing = *listing_;
-        std::size_t batches = 0;
-        for (;;) {
-            Batch* batch = nullptr;
-            {
-                std::lock_guard lock(listing.mutex);
-                batches = listing.batches.size();
-                if (listing.claimed == batches) break;
-                batch = &listing.batches[listing.claimed++];
-            }
-            fill(listing, listing.directory.get(), *batch);
-        }
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < batches; ++i) {
-            bool done = false;
-            {
-                std::lock_guard lock(listing.mutex);
-                done = listing.batches[i].done;
-            }
-            if (!done) fill(listing, listing.directory.get(), listing.batches[i]);
-            count += listing.batches[i].size;
-        }
+        while (batchesAhead() > 0) workOnOne();
         Helpers::pool().withdraw(listing_);
-        // Every batch is done now and none is written again.
-        std::vector<DirectoryEntry> all;
-        all.reserve(count);
-        for (std::size_t i = 0; i < batches; ++i) {
-            Batch& batch = listing.batches[i];
-            std::move(batch.entries.begin(), batch.entries.end(), std::back_inserter(all));
-        }
-        return all;
+        return bytes;
     }
 
 private:
@@ -307,24 +309,81 @@ private:
         listing_->batchReady.notify_one();
     }
 
+    std::size_t batchesAhead() {
+        std::lock_guard lock(listing_->mutex);
+        return listing_->batches.size();
+    }
+
+    // Fills a batch no helper has claimed; when all are claimed, rather than wait for a helper
+    // that the scheduler may have set aside, the first one unfinished. Then hands on what is done.
+    void workOnOne() {
+        Listing& listing = *listing_;
+        std::optional<Listing::Work> work;
+        {
+            std::lock_guard lock(listing.mutex);
+            if (listing.claimed < listing.end()) work = listing.workOn(listing.claimed++);
+            else if (!listing.batches.empty() && !listing.batches.front().done) work = listing.workOn(listing.first);
+        }
+        if (work) fill(listing, listing.directory.get(), *work);
+        handOnDone();
+    }
+
+    // The done batches at the front, in order; each is gone once handed on.
+    void handOnDone() {
+        for (;;) {
+            std::vector<DirectoryEntry> entries;
+            {
+                std::lock_guard lock(listing_->mutex);
+                if (listing_->batches.empty() || !listing_->batches.front().done) return;
+                entries = std::move(listing_->batches.front().entries);
+                listing_->batches.pop_front();
+                ++listing_->first;
+            }
+            take_(entries);
+        }
+    }
+
     std::shared_ptr<Listing> listing_;
+    const Take& take_;
     std::size_t helpers_ = 0;
 };
 
+// What a large listing freed stays with the allocator (in the arenas of the helpers that made the
+// entries); it is given back, so that one look at a huge folder does not keep its size for good.
+void giveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
-std::optional<std::vector<DirectoryEntry>> DirectoryReader::list(const std::filesystem::path& folder) {
+bool DirectoryReader::visit(const std::filesystem::path& folder,
+                            const std::function<void(std::span<DirectoryEntry>)>& take) {
     const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return std::nullopt;
+    if (directory < 0) return false;
     std::unordered_set<std::string> hidden;
     if (auto text = readSmallRegularFile(directory, ".hidden")) hidden = parseHiddenList(*text);
     // Helpers for the entries that the directory's size suggests, started before the first read
     // so that they are ready when its names are.
     struct stat info {};
     const off_t bytes = fstat(directory, &info) == 0 ? info.st_size : 0;
-    Reader reader(directory, std::move(hidden), static_cast<std::size_t>(bytes / directoryBytesPerEntry));
-    reader.readDirectory();
-    return std::move(reader).entries();
+    std::size_t read = 0;
+    {
+        Reader reader(directory, std::move(hidden), static_cast<std::size_t>(bytes / directoryBytesPerEntry), take);
+        read = reader.read();
+    }
+    if (read >= trimAfterBytes) giveBackFreedMemory();
+    return true;
+}
+
+std::optional<std::vector<DirectoryEntry>> DirectoryReader::list(const std::filesystem::path& folder) {
+    std::vector<DirectoryEntry> all;
+    const bool listed = visit(folder, [&](std::span<DirectoryEntry> entries) {
+        all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    });
+    if (!listed) return std::nullopt;
+    return all;
 }
 
 }  // namespace tavi
