@@ -52,7 +52,7 @@ constexpr off_t directoryBytesPerEntry = 32;
 constexpr std::size_t mostBatchesAhead = 256;
 // A listing that read this much of a directory leaves freed memory worth giving back to the
 // system (glibc keeps it otherwise, in each helper's arena).
-constexpr std::size_t trimAfterBytes = 4 << 20;
+constexpr std::size_t trimAfterBytes = 16 << 20;
 
 // The cores this process may run on, which a container or taskset may hold below the machine's.
 std::size_t usableCores() {
@@ -83,16 +83,23 @@ struct Listing {
 
     // A batch's place in the listing and what filling it needs, copied out under the lock: the
     // batch itself may be handed on and dropped while a slower thread still works on its copy.
+    // Entries handed on come back as spares, names and all, so that a listing in full flow makes
+    // no new ones: nothing is allocated on one thread and freed on another while they all work.
     struct Work {
         std::size_t index = 0;
         Batch names;  // records and names only
+        std::vector<DirectoryEntry> entries;
     };
     Work workOn(std::size_t index) {
         const Batch& batch = at(index);
-        Work work{index, {}};
+        Work work{index, {}, {}};
         work.names.records = batch.records;
         work.names.names = batch.names;
         work.names.size = batch.size;
+        if (!spares.empty()) {
+            work.entries = std::move(spares.back());
+            spares.pop_back();
+        }
         return work;
     }
     Batch& at(std::size_t index) { return batches[index - first]; }
@@ -106,6 +113,7 @@ struct Listing {
     std::size_t first = 0;
     std::size_t claimed = 0;  // every batch before this one is being filled or done
     bool directoryRead = false;
+    std::vector<std::vector<DirectoryEntry>> spares;
 };
 
 // The entry's own metadata, not its target's. Entries the directory already reports as not
@@ -126,17 +134,24 @@ void readMetadata(int directory, const dirent64& name, DirectoryEntry& entry) {
 
 // Makes the batch's entries in a buffer of its own and keeps them unless another thread was
 // quicker, or the batch has been handed on already.
-void fill(Listing& listing, int directory, const Listing::Work& work) {
-    std::vector<DirectoryEntry> entries(work.names.size);
+void fill(Listing& listing, int directory, Listing::Work work) {
+    std::vector<DirectoryEntry>& entries = work.entries;
+    entries.resize(work.names.size);
     for (std::size_t i = 0; i < work.names.size; ++i) {
         const dirent64& name = *work.names.names[i];
         DirectoryEntry& entry = entries[i];
         entry.name = name.d_name;
         entry.isHidden = listing.hidden.contains(entry.name);
+        entry.isRegularFile.reset();
+        entry.addedToDirectoryDate.reset();
+        entry.contentModificationDate.reset();
         readMetadata(directory, name, entry);
     }
     std::lock_guard lock(listing.mutex);
-    if (work.index < listing.first || listing.at(work.index).done) return;
+    if (work.index < listing.first || listing.at(work.index).done) {
+        listing.spares.push_back(std::move(entries));
+        return;
+    }
     Batch& batch = listing.at(work.index);
     batch.entries = std::move(entries);
     batch.done = true;
@@ -155,7 +170,7 @@ void fillBatches(Listing& listing) {
             if (listing.claimed == listing.end()) return;
             work = listing.workOn(listing.claimed++);
         }
-        fill(listing, directory, work);
+        fill(listing, directory, std::move(work));
     }
 }
 
@@ -261,7 +276,9 @@ public:
         Listing& listing = *listing_;
         std::size_t names = 0, bytes = 0;
         for (std::size_t size = firstReadSize;; size = std::min(2 * size, largestReadSize)) {
-            while (batchesAhead() >= mostBatchesAhead) workOnOne();
+            // Reading comes first, so that the helpers always have names to work on; only this
+            // far ahead does the calling thread turn to what is done, or lend a hand.
+            while (batchesAhead() >= mostBatchesAhead) handOnOrFill();
             std::shared_ptr<char[]> records = std::make_shared_for_overwrite<char[]>(size);
             const ssize_t got = getdents64(listing.directory.get(), records.get(), size);
             if (got <= 0) break;
@@ -281,14 +298,13 @@ public:
             }
             if (batch.size > 0) publish(std::move(batch));
             startHelpersFor(names);
-            handOnDone();
         }
         {
             std::lock_guard lock(listing.mutex);
             listing.directoryRead = true;
         }
         listing.batchReady.notify_all();
-        while (batchesAhead() > 0) workOnOne();
+        while (batchesAhead() > 0) handOnOrFill();
         Helpers::pool().withdraw(listing_);
         return bytes;
     }
@@ -314,9 +330,11 @@ private:
         return listing_->batches.size();
     }
 
-    // Fills a batch no helper has claimed; when all are claimed, rather than wait for a helper
-    // that the scheduler may have set aside, the first one unfinished. Then hands on what is done.
-    void workOnOne() {
+    // Hands on the done batches at the front, in order, while the helpers go on with the rest.
+    // With none done, fills a batch no helper has claimed; when all are claimed, rather than wait
+    // for a helper that the scheduler may have set aside, the first one unfinished.
+    void handOnOrFill() {
+        if (handOnDone()) return;
         Listing& listing = *listing_;
         std::optional<Listing::Work> work;
         {
@@ -324,22 +342,25 @@ private:
             if (listing.claimed < listing.end()) work = listing.workOn(listing.claimed++);
             else if (!listing.batches.empty() && !listing.batches.front().done) work = listing.workOn(listing.first);
         }
-        if (work) fill(listing, listing.directory.get(), *work);
-        handOnDone();
+        if (work) fill(listing, listing.directory.get(), std::move(*work));
     }
 
-    // The done batches at the front, in order; each is gone once handed on.
-    void handOnDone() {
+    // Each batch is gone once handed on, its entries kept as spares. False when the first batch is
+    // not done yet.
+    bool handOnDone() {
+        bool handed = false;
+        std::vector<DirectoryEntry> entries;
         for (;;) {
-            std::vector<DirectoryEntry> entries;
             {
                 std::lock_guard lock(listing_->mutex);
-                if (listing_->batches.empty() || !listing_->batches.front().done) return;
+                if (handed) listing_->spares.push_back(std::move(entries));
+                if (listing_->batches.empty() || !listing_->batches.front().done) return handed;
                 entries = std::move(listing_->batches.front().entries);
                 listing_->batches.pop_front();
                 ++listing_->first;
             }
             take_(entries);
+            handed = true;
         }
     }
 
