@@ -104,7 +104,9 @@ FileList FileGrabber::recentFiles(std::int64_t count) {
             const Candidate candidate{sortDate(entry), at};
             if (cut && !candidate.isNewerThan(*cut)) continue;
             kept.push_back({candidate, names.size()});
-            names.push_back(std::move(entry.name));
+            // A copy: the listing reuses its own, and the few kept then lie together rather than
+            // each holding on to a page of the listing's memory.
+            names.push_back(entry.name);
             if (kept.size() >= 2 * most) keepNewest();
         }
     });

@@ -306,6 +306,13 @@ public:
         listing.batchReady.notify_all();
         while (batchesAhead() > 0) handOnOrFill();
         Helpers::pool().withdraw(listing_);
+        // A helper that comes late keeps the listing a while; the spares go now.
+        std::vector<std::vector<DirectoryEntry>> spares;
+        {
+            std::lock_guard lock(listing.mutex);
+            spares.swap(listing.spares);
+        }
+        handedOn_.clear();
         return bytes;
     }
 
@@ -345,27 +352,26 @@ private:
         if (work) fill(listing, listing.directory.get(), std::move(*work));
     }
 
-    // Each batch is gone once handed on, its entries kept as spares. False when the first batch is
-    // not done yet.
+    // Every done batch at the front, taken in one go and gone once handed on; their entries go
+    // back as spares with the next. False when the first batch is not done yet.
     bool handOnDone() {
-        bool handed = false;
-        std::vector<DirectoryEntry> entries;
-        for (;;) {
-            {
-                std::lock_guard lock(listing_->mutex);
-                if (handed) listing_->spares.push_back(std::move(entries));
-                if (listing_->batches.empty() || !listing_->batches.front().done) return handed;
-                entries = std::move(listing_->batches.front().entries);
+        {
+            std::lock_guard lock(listing_->mutex);
+            for (auto& entries : handedOn_) listing_->spares.push_back(std::move(entries));
+            handedOn_.clear();
+            while (!listing_->batches.empty() && listing_->batches.front().done) {
+                handedOn_.push_back(std::move(listing_->batches.front().entries));
                 listing_->batches.pop_front();
                 ++listing_->first;
             }
-            take_(entries);
-            handed = true;
         }
+        for (auto& entries : handedOn_) take_(entries);
+        return !handedOn_.empty();
     }
 
     std::shared_ptr<Listing> listing_;
     const Take& take_;
+    std::vector<std::vector<DirectoryEntry>> handedOn_;
     std::size_t helpers_ = 0;
 };
 

@@ -419,14 +419,17 @@ long privateDirtyKb() {
     return 0;
 }
 
-// A dial over a huge Downloads folder, 200,000 names of 255 bytes (the longest a name may be):
-// it lists the folder when it opens and again at the commit. Once their lists are gone, the
-// process is back within 10 MB of where it was: a listing keeps only what it returns, and gives
-// back what it took while reading (the helper threads it starts, once, included).
-TEST(LinuxRecentFiles, AHugeFolderLeavesNoMemoryBehind) {
+// A dial over a huge Downloads folder, 200,000 names of 255 bytes (the longest a name may be) or
+// of 12: it lists the folder when it opens and again at the commit. Once their lists are gone,
+// the process is back within 10 MB of where it was: a listing keeps only what it returns, and
+// gives back what it took while reading (the helper threads it starts, once, included).
+class LinuxRecentFilesMemory : public ::testing::TestWithParam<int> {};
+
+TEST_P(LinuxRecentFilesMemory, AHugeFolderLeavesNoMemoryBehind) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's allocator keeps what is freed, in quarantine";
 #endif
+    const int length = GetParam();
     ScratchFolder home;
     std::filesystem::create_directories(home / ".config");
     std::filesystem::create_directory(home / "Downloads");
@@ -436,8 +439,8 @@ TEST(LinuxRecentFiles, AHugeFolderLeavesNoMemoryBehind) {
         const FileDescriptor downloads(open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         ASSERT_TRUE(downloads.isOpen());
         char name[256];
-        std::memset(name, 'n', 255);
-        name[255] = '\0';
+        std::memset(name, 'n', sizeof name);
+        name[length] = '\0';
         for (int i = 0; i < files; ++i) {
             std::snprintf(name, 8, "%06d-", i);
             name[7] = 'n';
@@ -458,9 +461,15 @@ TEST(LinuxRecentFiles, AHugeFolderLeavesNoMemoryBehind) {
         EXPECT_EQ(committed.paths(), opened.last(10));
     }
     const long after = privateDirtyKb();
-    std::printf("private dirty memory: %ld kB before, %ld kB after (%+ld kB)\n", before, after, after - before);
+    std::printf("names of %d bytes: private dirty memory %ld kB before, %ld kB after (%+ld kB)\n", length, before,
+                after, after - before);
     EXPECT_LT(after - before, 10 * 1024);
 }
+
+INSTANTIATE_TEST_SUITE_P(NameLengths, LinuxRecentFilesMemory, ::testing::Values(255, 12),
+                         [](const ::testing::TestParamInfo<int>& length) {
+                             return "NamesOf" + std::to_string(length.param) + "Bytes";
+                         });
 
 struct StandardDirectoryCase {
     const char* what;
