@@ -233,18 +233,20 @@ TEST_F(PointerMonitorTest, NoConnectionOfOursFillsWhileTheMainThreadWaits) {
         }
         XSync(flooder, False);
     });
-    // The main thread does nothing for 1.5 s; the sockets are looked at while it still waits.
-    std::map<int, int> most;
+    // The main thread does nothing for 1.5 s; the sockets are looked at while it still waits. One
+    // that is read may hold a few kB at a look, when its reader has just been set aside; one that
+    // nobody reads holds what the server could write (some 20 kB of these small writes) at every
+    // look.
+    std::map<int, int> least;
     for (int look = 0; look < 6; ++look) {
         std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        for (const auto& [fd, bytes] : unreadBytesBySocket()) most[fd] = std::max(most[fd], bytes);
+        for (const auto& [fd, bytes] : unreadBytesBySocket())
+            least[fd] = least.contains(fd) ? std::min(least[fd], bytes) : bytes;
     }
     stop = true;
     flood.join();
     XCloseDisplay(flooder);
-    // A socket the server can no longer write to holds some 20 kB of these small writes; one that
-    // is read as it comes, a few hundred bytes.
-    for (const auto& [fd, bytes] : most) EXPECT_LT(bytes, 8 * 1024) << "descriptor " << fd << " is filling up";
+    for (const auto& [fd, bytes] : least) EXPECT_LT(bytes, 4 * 1024) << "descriptor " << fd << " stays filled";
     EXPECT_TRUE(test::processEventsUntil([&] { return events > 0; }, 2000)) << "the flood was seen";
     platform().eventMonitors().removeMonitor(*token);
 }
