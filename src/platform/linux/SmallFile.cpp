@@ -111,7 +111,9 @@ std::variant<FileDescriptor, std::string> lockFileAt(const std::filesystem::path
         if (flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
             if (lstat(lockFile.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
                 return file;
-            continue;  // locked a file that has gone from the name
+            // Locked a file that has gone from the name.
+            if (std::chrono::steady_clock::now() < deadline) continue;
+            return lockFile.string() + " keeps being replaced";
         }
         if (errno != EWOULDBLOCK && errno != EINTR) return "cannot lock " + lockFile.string() + ": " + lastError();
         if (std::chrono::steady_clock::now() >= deadline)
