@@ -20,6 +20,7 @@
 #include "platform/kwin/KWinSources.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxHaptics.h"
+#include "platform/linux/SettingsFile.h"
 #include "platform/pulse/PulseAudio.h"
 #include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtApplication.h"
@@ -27,7 +28,6 @@
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtScreen.h"
-#include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStatusBar.h"
 #include "platform/qt/QtTerminationSignals.h"
 #include "platform/qt/QtThumbnailGenerator.h"
@@ -334,7 +334,7 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       session_(sessionServices()),
       application_(std::make_unique<QtApplication>()),
       mainQueue_(std::make_unique<QtMainQueue>()),
-      settings_(std::make_unique<QtSettings>()),
+      settings_(std::make_unique<SettingsFile>()),
       fileSystem_(std::make_unique<LinuxFileSystem>()),
       haptics_(std::make_unique<LinuxHaptics>()),
       audio_(std::make_unique<PulseAudio>()),

@@ -10,9 +10,8 @@
 #include <fstream>
 #include <string>
 
+#include "platform/linux/SettingsFile.h"
 #include "platform/linux/SmallFile.h"
-#include "platform/qt/QtSettings.h"
-#include "support/DesktopTest.h"
 #include "support/FileKinds.h"
 #include "support/ScratchFolder.h"
 
@@ -20,12 +19,9 @@ namespace tavi {
 namespace {
 
 // Each test keeps its settings file under a fresh XDG_CONFIG_HOME.
-class QtSettingsTest : public ::testing::Test {
+class SettingsFileTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        test::desktopPlatform();
-        setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
-    }
+    void SetUp() override { setenv("XDG_CONFIG_HOME", config.path().c_str(), 1); }
     std::filesystem::path file() const { return config / "tavi/tavi.conf"; }
     std::filesystem::path lockFile() const { return config / "tavi/.tavi.conf.lock"; }
     void writeFile(const std::string& text) {
@@ -41,39 +37,39 @@ protected:
     ScratchFolder config;
 };
 
-TEST_F(QtSettingsTest, AbsentKeyReadsZeroAndWritesPersist) {
+TEST_F(SettingsFileTest, AbsentKeyReadsZeroAndWritesPersist) {
     {
-        QtSettings settings;
+        SettingsFile settings;
         EXPECT_EQ(settings.integer("shakeMode"), 0);
         settings.setInteger("sourceFolder", 1);
         settings.setInteger("shakeMode", -7);
     }
-    QtSettings again;
+    SettingsFile again;
     EXPECT_EQ(again.integer("sourceFolder"), 1);
     EXPECT_EQ(again.integer("shakeMode"), -7);
     EXPECT_EQ(readFile(), "[General]\nsourceFolder=1\nshakeMode=-7\n");
 }
 
-TEST_F(QtSettingsTest, ForeignValuesAreReadAsStoredAndNeverRewritten) {
+TEST_F(SettingsFileTest, ForeignValuesAreReadAsStoredAndNeverRewritten) {
     const std::string original = "[General]\nshakeMode=abc\nsourceFolder=7\nother=x\n";
     writeFile(original);
     {
-        QtSettings settings;
+        SettingsFile settings;
         EXPECT_EQ(settings.integer("shakeMode"), std::nullopt);  // not a number
         EXPECT_EQ(settings.integer("sourceFolder"), 7);
     }
     EXPECT_EQ(readFile(), original);
 }
 
-TEST_F(QtSettingsTest, CorruptFileReadsAsAbsent) {
+TEST_F(SettingsFileTest, CorruptFileReadsAsAbsent) {
     writeFile("\x01\x02 not an ini [[[ =\n");
-    QtSettings settings;
+    SettingsFile settings;
     EXPECT_EQ(settings.integer("shakeMode"), 0);
     EXPECT_EQ(settings.integer("sourceFolder"), 0);
 }
 
 // Only a whole decimal number in 64 bits is an integer; anything else is there but is not one.
-TEST_F(QtSettingsTest, StoredTextReadsAsTheIntegerItSpellsOrAsNone) {
+TEST_F(SettingsFileTest, StoredTextReadsAsTheIntegerItSpellsOrAsNone) {
     const struct {
         const char* line;
         std::optional<std::int64_t> read;
@@ -100,11 +96,11 @@ TEST_F(QtSettingsTest, StoredTextReadsAsTheIntegerItSpellsOrAsNone) {
     for (const auto& c : cases) {
         std::filesystem::remove(file());
         writeFile(std::string("[General]\n") + c.line + "\n");
-        EXPECT_EQ(QtSettings().integer("shakeMode"), c.read) << c.line;
+        EXPECT_EQ(SettingsFile().integer("shakeMode"), c.read) << c.line;
     }
 }
 
-TEST_F(QtSettingsTest, AWriteChangesOnlyItsKeysValueAndKeepsEveryOtherByte) {
+TEST_F(SettingsFileTest, AWriteChangesOnlyItsKeysValueAndKeepsEveryOtherByte) {
     const std::string before =
         "; written by hand\n"
         "[General]\n"
@@ -119,7 +115,7 @@ TEST_F(QtSettingsTest, AWriteChangesOnlyItsKeysValueAndKeepsEveryOtherByte) {
         "zzz=1\n";
     writeFile(before);
     chmod(file().c_str(), 0640);
-    QtSettings settings;
+    SettingsFile settings;
     settings.setInteger("shakeMode", 2);
     std::string expected = before;
     expected.replace(expected.find("shakeMode = 0"), 13, "shakeMode = 2");
@@ -138,7 +134,7 @@ TEST_F(QtSettingsTest, AWriteChangesOnlyItsKeysValueAndKeepsEveryOtherByte) {
     EXPECT_EQ(std::filesystem::file_size(lockFile()), 0u) << "the lock file stays empty";
 }
 
-TEST_F(QtSettingsTest, AWriteThroughAChainOfLinksUpdatesTheFileTheyLeadTo) {
+TEST_F(SettingsFileTest, AWriteThroughAChainOfLinksUpdatesTheFileTheyLeadTo) {
     ScratchFolder dotfiles;
     const auto real = dotfiles.write("tavi.conf", "[General]\nsourceFolder=0\n");
     std::filesystem::create_symlink("tavi.conf", dotfiles / "middle");
@@ -146,18 +142,18 @@ TEST_F(QtSettingsTest, AWriteThroughAChainOfLinksUpdatesTheFileTheyLeadTo) {
     std::filesystem::create_symlink(dotfiles / "middle", file());
     const auto linkBefore = test::stateOf(file());
 
-    QtSettings().setInteger("sourceFolder", 1);
+    SettingsFile().setInteger("sourceFolder", 1);
     EXPECT_EQ(test::stateOf(file()), linkBefore);
     EXPECT_TRUE(std::filesystem::is_symlink(dotfiles / "middle"));
     EXPECT_EQ(contentsOf(real), "[General]\nsourceFolder=1\n");
-    EXPECT_EQ(QtSettings().integer("sourceFolder"), 1);
+    EXPECT_EQ(SettingsFile().integer("sourceFolder"), 1);
 }
 
-class QtSettingsInPlaceOfTheFile : public QtSettingsTest, public ::testing::WithParamInterface<test::FileKind> {};
+class SettingsFileInPlaceOfTheFile : public SettingsFileTest, public ::testing::WithParamInterface<test::FileKind> {};
 
 // Whatever stands in the file's place: reading it never blocks or grows without end, and a write
 // either goes to the regular file a link leads to or leaves everything as it was.
-TEST_P(QtSettingsInPlaceOfTheFile, IsReadOnlyIfRegularAndReplacedNever) {
+TEST_P(SettingsFileInPlaceOfTheFile, IsReadOnlyIfRegularAndReplacedNever) {
     ScratchFolder elsewhere;
     const std::string contents = "[General]\nsourceFolder=1\n";
     if (!test::placeFile(GetParam(), file(), contents, elsewhere)) GTEST_SKIP() << "needs root to make a device node";
@@ -166,10 +162,10 @@ TEST_P(QtSettingsInPlaceOfTheFile, IsReadOnlyIfRegularAndReplacedNever) {
     const test::OpenWatch watch(GetParam(), file());
 
     std::optional<std::int64_t> read;
-    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { read = QtSettings().integer("sourceFolder"); }, file()));
+    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { read = SettingsFile().integer("sourceFolder"); }, file()));
     EXPECT_EQ(read, readable ? 1 : 0);
 
-    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { QtSettings().setInteger("shakeMode", 2); }, file()));
+    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { SettingsFile().setInteger("shakeMode", 2); }, file()));
     EXPECT_EQ(test::stateOf(file()), before) << "the file's place is left as it was";
     EXPECT_FALSE(watch.sawOpen()) << "something that is not a regular file was opened";
     if (readable) {
@@ -190,15 +186,15 @@ TEST_P(QtSettingsInPlaceOfTheFile, IsReadOnlyIfRegularAndReplacedNever) {
     EXPECT_FALSE(std::filesystem::exists(lockFile())) << "no lock is made beside what is never edited";
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QtSettingsInPlaceOfTheFile, test::allFileKinds, test::fileKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsFileInPlaceOfTheFile, test::allFileKinds, test::fileKindName);
 
 // Two agents of one user (two displays) each setting a key of their own, again and again, at the
 // same time: without turns, one's read of the file could come before the other's rename, and its
 // own rename would then drop the other's last value.
-TEST_F(QtSettingsTest, TwoProcessesWritingAtOnceBothKeepTheirLastValue) {
+TEST_F(SettingsFileTest, TwoProcessesWritingAtOnceBothKeepTheirLastValue) {
     writeFile("; the user's line\n[General]\nsourceFolder=0\n");
     constexpr int writes = 200;
-    QtSettings settings;  // made here: a child of a threaded process keeps to plain calls
+    SettingsFile settings;  // made here: a child of a threaded process keeps to plain calls
     pid_t writers[2] = {};
     for (int w = 0; w < 2; ++w) {
         writers[w] = fork();
@@ -222,28 +218,28 @@ TEST_F(QtSettingsTest, TwoProcessesWritingAtOnceBothKeepTheirLastValue) {
 
 // Whoever holds the lock for longer than an edit takes (a stuck program of the user's) delays a
 // write by a few seconds, never for ever, and the file is then left as it was.
-TEST_F(QtSettingsTest, AWriteGivesUpOnALockHeldTooLongAndTouchesNothing) {
+TEST_F(SettingsFileTest, AWriteGivesUpOnALockHeldTooLongAndTouchesNothing) {
     writeFile("[General]\nsourceFolder=1\n");
-    QtSettings().setInteger("shakeMode", 1);  // makes the lock file
+    SettingsFile().setInteger("shakeMode", 1);  // makes the lock file
     const int holder = open(lockFile().c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(holder, 0);
     ASSERT_EQ(flock(holder, LOCK_EX), 0);
     const auto start = std::chrono::steady_clock::now();
-    QtSettings().setInteger("shakeMode", 2);
+    SettingsFile().setInteger("shakeMode", 2);
     const auto waited = std::chrono::steady_clock::now() - start;
     close(holder);
     EXPECT_GE(waited, std::chrono::seconds(2));
     EXPECT_LT(waited, std::chrono::seconds(10));
     EXPECT_EQ(readFile(), "[General]\nsourceFolder=1\nshakeMode=1\n");
-    QtSettings().setInteger("shakeMode", 3);
-    EXPECT_EQ(QtSettings().integer("shakeMode"), 3) << "the lock is free again";
+    SettingsFile().setInteger("shakeMode", 3);
+    EXPECT_EQ(SettingsFile().integer("shakeMode"), 3) << "the lock is free again";
 }
 
-class QtSettingsInPlaceOfTheLock : public QtSettingsTest, public ::testing::WithParamInterface<test::FileKind> {};
+class SettingsFileInPlaceOfTheLock : public SettingsFileTest, public ::testing::WithParamInterface<test::FileKind> {};
 
 // Whatever stands at the lock file's name is neither followed nor opened unless it is a regular
 // file; the write is then refused and every file left as it was.
-TEST_P(QtSettingsInPlaceOfTheLock, IsUsedOnlyIfRegular) {
+TEST_P(SettingsFileInPlaceOfTheLock, IsUsedOnlyIfRegular) {
     ScratchFolder elsewhere;
     const std::string contents = "[General]\nsourceFolder=1\n";
     writeFile(contents);
@@ -252,7 +248,7 @@ TEST_P(QtSettingsInPlaceOfTheLock, IsUsedOnlyIfRegular) {
     const auto before = test::stateOf(lockFile());
     const test::OpenWatch watch(GetParam(), lockFile());
 
-    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { QtSettings().setInteger("shakeMode", 2); }, lockFile()));
+    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { SettingsFile().setInteger("shakeMode", 2); }, lockFile()));
     EXPECT_EQ(test::stateOf(lockFile()), before) << "the lock's place is left as it was";
     EXPECT_FALSE(watch.sawOpen()) << "something that is not a regular file was opened";
     EXPECT_EQ(readFile(), usable ? contents + "shakeMode=2\n" : contents);
@@ -262,7 +258,7 @@ TEST_P(QtSettingsInPlaceOfTheLock, IsUsedOnlyIfRegular) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kinds, QtSettingsInPlaceOfTheLock, test::allFileKinds, test::fileKindName);
+INSTANTIATE_TEST_SUITE_P(Kinds, SettingsFileInPlaceOfTheLock, test::allFileKinds, test::fileKindName);
 
 }  // namespace
 }  // namespace tavi
