@@ -35,6 +35,7 @@
 #include "platform/qt/QtThumbnailGenerator.h"
 #include "platform/qt/QtWindowing.h"
 #include "platform/wayland/FakeInputKeyEvents.h"
+#include "platform/wayland/WaylandOutputs.h"
 #include "platform/wayland/LayerShellWindowing.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandPasteboard.h"
@@ -182,6 +183,9 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
     if (!wayland) return std::nullopt;
     auto windowing = LayerShellWindowing::create(*wayland);
     if (!windowing) return std::nullopt;
+    // KWin's points are the core's; Qt's on XWayland differ where KWin leaves XWayland unscaled.
+    QtScreenCoordinates::setCompositorDesktop(
+        [outputs = &windowing->outputs()] { return outputs->logicalDesktop(); });
     auto script = std::make_shared<KWinScript>();
     // The paste needs both: without them the alert tells the user, and the agent runs on.
     auto inputReady = [wayland] {
@@ -224,7 +228,10 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
     installPlatform(this);
 }
 
-DesktopPlatform::~DesktopPlatform() { installPlatform(nullptr); }
+DesktopPlatform::~DesktopPlatform() {
+    installPlatform(nullptr);
+    QtScreenCoordinates::setCompositorDesktop({});
+}
 
 int DesktopPlatform::run(std::function<void()> didFinishLaunching) {
     if (anotherAgentOnDisplay()) return leaveForTheOtherAgent();

@@ -30,7 +30,8 @@ std::optional<MonitorToken> KWinEventMonitors::addLocalMonitor(
 void KWinEventMonitors::removeMonitor(MonitorToken token) { monitors_.remove(token); }
 
 Point KWinEventMonitors::mouseLocation() {
-    return QtScreenCoordinates::toCore(script_->pointer().value_or(QCursor::pos()));
+    if (const auto pointer = script_->pointer()) return QtScreenCoordinates::toCore(*pointer);
+    return QtScreenCoordinates::toCore(QtScreenCoordinates::toCompositor(QCursor::pos()));
 }
 
 }  // namespace tavi

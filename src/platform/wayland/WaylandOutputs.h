@@ -46,6 +46,8 @@ public:
     const Output* at(QPointF point) const;
     // The highest scale of the outputs there are (1 without any).
     int highestScale() const;
+    // The bounds of the outputs in the logical space; empty without any.
+    QRect logicalDesktop() const;
 
 private:
     void add(std::uint32_t name, std::uint32_t version);

@@ -343,7 +343,9 @@ TEST_F(FakeInputKeyEventsTest, TheFocusedWindowPastesTheDataControlClipboard) {
     EXPECT_EQ(bodies["text/uri-list"].toStdString(), url + "\r\n");
     EXPECT_EQ(bodies["x-special/gnome-copied-files"].toStdString(), "copy\n" + url);
     // Qt 6.8 and later list the UTF-8 text only as text/plain, which they read from it.
-    if (bodies.count("text/plain;charset=utf-8")) EXPECT_EQ(bodies["text/plain;charset=utf-8"].toStdString(), path);
+    if (bodies.count("text/plain;charset=utf-8")) {
+        EXPECT_EQ(bodies["text/plain;charset=utf-8"].toStdString(), path);
+    }
     EXPECT_EQ(bodies["text/plain"].toStdString(), path);
 }
 
