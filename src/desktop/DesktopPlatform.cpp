@@ -35,9 +35,9 @@
 #include "platform/qt/QtThumbnailGenerator.h"
 #include "platform/qt/QtWindowing.h"
 #include "platform/wayland/FakeInputKeyEvents.h"
-#include "platform/wayland/WaylandOutputs.h"
 #include "platform/wayland/LayerShellWindowing.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandOutputs.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11EventMonitors.h"
@@ -184,8 +184,7 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
     auto windowing = LayerShellWindowing::create(*wayland);
     if (!windowing) return std::nullopt;
     // KWin's points are the core's; Qt's on XWayland differ where KWin leaves XWayland unscaled.
-    QtScreenCoordinates::setCompositorDesktop(
-        [outputs = &windowing->outputs()] { return outputs->logicalDesktop(); });
+    QtScreenCoordinates::setCompositorDesktop([outputs = &windowing->outputs()] { return outputs->logicalDesktop(); });
     auto script = std::make_shared<KWinScript>();
     // The paste needs both: without them the alert tells the user, and the agent runs on.
     auto inputReady = [wayland] {
@@ -196,7 +195,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
         .workspace = std::make_unique<KWinWorkspace>(script),
         // What the user holds is seen through XWayland, which KWin 6 tells the modifiers.
         .keyEvents = std::make_unique<FakeInputKeyEvents>(
-            wayland, [held = std::make_shared<X11HeldModifiers>()](std::uint64_t allowed, std::chrono::milliseconds limit) {
+            wayland,
+            [held = std::make_shared<X11HeldModifiers>()](std::uint64_t allowed, std::chrono::milliseconds limit) {
                 return held->awaitReleased(allowed, limit);
             }),
         .eventMonitors = std::make_unique<KWinEventMonitors>(script),

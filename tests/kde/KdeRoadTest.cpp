@@ -148,11 +148,10 @@ public:
             const QRect middle(local.center() - QPoint(80, 80), QSize(160, 160));
             if (const double changed = changedShare(*before_, *after, middle); changed <= 0.9)
                 return ::testing::AssertionFailure() << "only " << changed << " of the middle changed";
-            for (const QRect& outside :
-                 {QRect(0, 0, around().width(), local.top() - 2),
-                  QRect(0, local.bottom() + 3, around().width(), around().height()),
-                  QRect(0, 0, local.left() - 2, around().height()),
-                  QRect(local.right() + 3, 0, around().width(), around().height())})
+            for (const QRect& outside : {QRect(0, 0, around().width(), local.top() - 2),
+                                         QRect(0, local.bottom() + 3, around().width(), around().height()),
+                                         QRect(0, 0, local.left() - 2, around().height()),
+                                         QRect(local.right() + 3, 0, around().width(), around().height())})
                 if (changedShare(*before_, *after, outside) >= 0.01)
                     return ::testing::AssertionFailure() << "changed beside the dial's square";
             return ::testing::AssertionSuccess();
@@ -168,9 +167,9 @@ public:
         const QRect middle(whole.center() - QPoint(80, 80), QSize(160, 160));
         if (const double drawn = opaqueShare(frame, px(middle)); drawn <= 0.9)
             return ::testing::AssertionFailure() << "only " << drawn << " of the middle drawn";
-        for (const QRect& corner : {QRect(0, 0, 12, 12), QRect(whole.width() - 12, 0, 12, 12),
-                                    QRect(0, whole.height() - 12, 12, 12),
-                                    QRect(whole.width() - 12, whole.height() - 12, 12, 12)})
+        for (const QRect& corner :
+             {QRect(0, 0, 12, 12), QRect(whole.width() - 12, 0, 12, 12), QRect(0, whole.height() - 12, 12, 12),
+              QRect(whole.width() - 12, whole.height() - 12, 12, 12)})
             if (opaqueShare(frame, px(corner)) > 0.01) return ::testing::AssertionFailure() << "drawn in a corner";
         return ::testing::AssertionSuccess();
     }

@@ -62,7 +62,9 @@ class FakeInputKeyEventSource : public KeyEventSource {
 public:
     FakeInputKeyEventSource(std::shared_ptr<WaylandConnection> connection, org_kde_kwin_fake_input* fakeInput,
                             FakeInputKeyEvents::AwaitModifiersReleased awaitModifiersReleased)
-        : connection_(std::move(connection)), fakeInput_(fakeInput), awaitModifiersReleased_(std::move(awaitModifiersReleased)) {}
+        : connection_(std::move(connection)),
+          fakeInput_(fakeInput),
+          awaitModifiersReleased_(std::move(awaitModifiersReleased)) {}
     ~FakeInputKeyEventSource() override { releaseAll(); }
     FakeInputKeyEventSource(const FakeInputKeyEventSource&) = delete;
     FakeInputKeyEventSource& operator=(const FakeInputKeyEventSource&) = delete;
@@ -131,7 +133,8 @@ FakeInputKeyEvents::~FakeInputKeyEvents() {
 
 std::unique_ptr<KeyEventSource> FakeInputKeyEvents::createSource() {
     if (!fakeInput_) {
-        fakeInput_ = connection_->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, destroyRequestVersion);
+        fakeInput_ =
+            connection_->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, destroyRequestVersion);
         if (!fakeInput_) return nullptr;
         if (org_kde_kwin_fake_input_get_version(fakeInput_) < keyboardVersion) {
             destroyFakeInput(fakeInput_);

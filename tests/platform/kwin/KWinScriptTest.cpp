@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
-#include <QApplication>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
@@ -146,8 +146,9 @@ protected:
     // The output in KWin's logical pixels, which Qt on Wayland counts too (and Qt on XWayland
     // where KWin scales XWayland, as 5.27 does).
     static QSize output() {
-        const QPointF corner = QtScreenCoordinates::toCompositor(QPointF(
-            QGuiApplication::primaryScreen()->geometry().width(), QGuiApplication::primaryScreen()->geometry().height()));
+        const QPointF corner =
+            QtScreenCoordinates::toCompositor(QPointF(QGuiApplication::primaryScreen()->geometry().width(),
+                                                      QGuiApplication::primaryScreen()->geometry().height()));
         return {qRound(corner.x()), qRound(corner.y())};
     }
     // Qt's points per KWin point as the session stands: KWin 6 leaves XWayland unscaled and gives
