@@ -279,6 +279,12 @@ TEST_F(FakeInputKeyEventsTest, AModifierHeldOnHoldsThePasteUpForASecondAtMost) {
     ASSERT_TRUE(user.available());
     user.press(KEY_LEFTSHIFT);
     ASSERT_TRUE(test::processEventsUntil([&] { return window_.received().held.count(KEY_LEFTSHIFT) == 1; }, 3000));
+    // KWin 6 tells XWayland the modifiers whichever window is in front: that is how the wait sees them.
+    if (user.isKWin6()) {
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return !held_.awaitReleased(KeyFlag::Command, std::chrono::milliseconds(0)); }, 3000))
+            << "XWayland does not see the held Shift";
+    }
 
     auto source = keys_.createSource();
     ASSERT_TRUE(source);
