@@ -27,6 +27,7 @@
 #include "platform/kwin/KWinScript.h"
 #include "platform/kwin/KWinWorkspace.h"
 #include "platform/qt/QtAlerts.h"
+#include "platform/qt/QtScreen.h"
 #include "platform/qt/QtScreenCoordinates.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandOutputs.h"
@@ -211,6 +212,11 @@ TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
         qEnvironmentVariableIsSet("TAVI_KWIN_SCALE") ? qEnvironmentVariable("TAVI_KWIN_SCALE").toDouble() : 1;
     ASSERT_EQ(output(), QSize(1920, 1080));
     ASSERT_EQ(QtScreenCoordinates::compositorScale(), expectedQtScale());
+    // Images for the dial are made at the output's density, except where KWin scales XWayland up
+    // itself (5.27).
+    const bool scaledXWayland =
+        QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIntValue("TAVI_KWIN_VERSION") < 6;
+    EXPECT_EQ(QtScreen().mainScreenBackingScaleFactor(), scaledXWayland ? 1 : scale);
     if (QGuiApplication::platformName() == "wayland") {
         ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
     }
