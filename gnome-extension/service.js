@@ -65,9 +65,12 @@ class TaviShellService {
     }
 
     enable() {
-        const {Gio, Clutter} = this._shell;
+        const {Gio, Clutter, global} = this._shell;
+        // The stage's context reaches the Clutter backend from mutter 47 on; before it only the
+        // global default backend did, which mutter 51 removed.
+        const backend = global.stage.context?.get_backend() ?? Clutter.get_default_backend();
         // Made once: the first key after making a virtual keyboard is lost.
-        this._keyboard = Clutter.get_default_backend().get_default_seat()
+        this._keyboard = backend.get_default_seat()
             .create_virtual_device(Clutter.InputDeviceType.KEYBOARD_DEVICE);
         this._bus = Gio.DBus.session;
         this._exported = Gio.DBusExportedObject.wrapJSObject(INTERFACE_XML, this);

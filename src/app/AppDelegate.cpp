@@ -23,9 +23,9 @@ void AppDelegate::applicationDidFinishLaunching() {
     shake->start();
 
     if (!p.accessibility().isProcessTrusted(true)) {
-        p.alerts().runModal({"Tavi needs Accessibility",
-                             "เปิดสิทธิ์ใน System Settings → Privacy → Accessibility แล้วเปิด Tavi ใหม่",
-                             AlertStyle::Informational});
+        std::string text = "เปิดสิทธิ์ใน System Settings → Privacy → Accessibility แล้วเปิด Tavi ใหม่";
+        if (const std::string reason = p.accessibility().untrustedReason(); !reason.empty()) text += "\n\n" + reason;
+        p.alerts().runModal({"Tavi needs Accessibility", text, AlertStyle::Informational});
     }
 }
 

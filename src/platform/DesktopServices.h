@@ -98,6 +98,9 @@ public:
     // Whether the session lets the agent watch the pointer globally and post keys. With
     // `prompt`, an untrusted process also asks the system to show its own prompt, where it has one.
     virtual bool isProcessTrusted(bool prompt) = 0;
+    // What the last check found missing, in a sentence for the alert, where the session can tell
+    // more than the alert's own text; empty otherwise.
+    virtual std::string untrustedReason() const { return {}; }
 };
 
 enum class HapticPattern { Alignment = 1, LevelChange = 2 };

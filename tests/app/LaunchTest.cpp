@@ -83,6 +83,17 @@ TEST_F(LaunchTest, UntrustedShowsOneAlertAfterTheStatusItemAndKeepsRunning) {
     EXPECT_TRUE(delegate->statusItem);
 }
 
+// Where the session can say what is missing, the alert says it after its own text.
+TEST_F(LaunchTest, UntrustedAlertEndsWithTheSessionsReason) {
+    sim.trust.trusted = false;
+    sim.trust.reason = "Cannot write the script: Permission denied.";
+    launch();
+    ASSERT_EQ(sim.alert.shown.size(), 1u);
+    Alert expected = accessibilityAlert;
+    expected.informativeText += "\n\nCannot write the script: Permission denied.";
+    EXPECT_EQ(sim.alert.shown[0], expected);
+}
+
 TEST_F(LaunchTest, TrustedShowsNoAlert) {
     launch();
     EXPECT_TRUE(sim.alert.shown.empty());

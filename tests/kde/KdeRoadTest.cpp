@@ -13,21 +13,27 @@
 #include <QDBusUnixFileDescriptor>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <csignal>
+#include <functional>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "platform/wayland/SeatKeymap.h"
+#include "platform/wayland/WaylandConnection.h"
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
+#include "support/KWinLayouts.h"
 #include "support/WaylandPasteTarget.h"
 #include "support/X11Display.h"
 
@@ -271,6 +277,21 @@ protected:
         return processEventsUntil([&] { return target.count("deactivated") >= 1 && target.isActive(); }, 5000);
     }
 
+    // A shake, then the dial's first entry: whether the agent saw the moves and pasted `url`.
+    ::testing::AssertionResult shakeAndPasteNewest(const std::string& url) {
+        const std::size_t before = target.pastes().size();
+        shake();
+        if (!waitForDial()) return ::testing::AssertionFailure() << "no dial: the agent saw no moves";
+        if (!processEventsUntil([&] { return !target.isActive(); }, 3000))
+            return ::testing::AssertionFailure() << "the dial did not take the keyboard";
+        input.key(KEY_1);
+        if (!processEventsUntil([&] { return target.pastes().size() > before; }, 10000))
+            return ::testing::AssertionFailure() << "no paste: " << target.state().toStdString();
+        if (target.pastes().back().body("text/uri-list") != url + "\r\n")
+            return ::testing::AssertionFailure() << "pasted " << target.pastes().back().body("text/uri-list");
+        return ::testing::AssertionSuccess();
+    }
+
     // The agent's X11 windows that are shown (its menus and alerts live on XWayland).
     std::size_t agentWindowsShown() const {
         std::size_t shown = 0;
@@ -398,6 +419,116 @@ TEST_F(KdeRoadSlowTarget, EachFileArrivesWhole) {
     processEventsFor(800);
     expectPastedFiles(target.pastes(), urls);
     EXPECT_TRUE(agent.isRunning());
+}
+
+bool isScriptLoaded(const QString& plugin) {
+    auto call =
+        QDBusMessage::createMethodCall("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting", "isScriptLoaded");
+    call << plugin;
+    return QDBusConnection::sessionBus().call(call, QDBus::Block, 3000).arguments().value(0).toBool();
+}
+
+QString scriptFile() { return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tavi-kwin.js"; }
+
+// An agent ended outright (SIGKILL, a crash, the OOM killer) leaves its script loaded in KWin,
+// calling its connection that is gone, and the script's file in the runtime folder. The next
+// agent of the login still gets the pointer's moves and pastes.
+TEST_F(KdeRoad, AnAgentStartedAfterOneWasKilledGetsMovesAndPastes) {
+    ASSERT_TRUE(agent.start(*display));
+    ASSERT_TRUE(processEventsUntil([] { return isScriptLoaded("tavi"); }, 5000));
+    ASSERT_TRUE(agent.endBySignal(SIGKILL, 5000));
+    ASSERT_TRUE(isScriptLoaded("tavi"));
+    ASSERT_TRUE(QFile::exists(scriptFile()));
+
+    Agent next;
+    const auto urls = next.addDownloads({"after the kill.txt"});
+    ASSERT_TRUE(next.start(*display));
+    EXPECT_TRUE(shakeAndPasteNewest(urls[0]));
+    EXPECT_FALSE(display->shownWindowTitled("tavi", "Tavi").has_value()) << "an alert showed";
+    EXPECT_TRUE(next.isRunning());
+}
+
+// Any program of the user's may put something at the script's name: a file, or a link to a file
+// of the user's elsewhere. The agent replaces it with its own script, and writes nothing through
+// the link.
+TEST_F(KdeRoad, AFileOrLinkAtTheScriptsNameStopsNoAgentAndNoLinkIsFollowed) {
+    QTemporaryDir elsewhere;
+    const QString usersFile = elsewhere.filePath("notes.txt");
+    const QByteArray notes = "the user's own notes\n";
+    QFile file(usersFile);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(notes);
+    file.close();
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    const Case cases[] = {
+        {"a file",
+         [] {
+             QFile planted(scriptFile());
+             return planted.open(QIODevice::WriteOnly) && planted.write("// planted\n") > 0;
+         }},
+        {"a link", [&] { return QFile::link(usersFile, scriptFile()); }},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(scriptFile());
+        ASSERT_TRUE(c.plant()) << c.name;
+        Agent one;
+        const auto urls = one.addDownloads({std::string("past ") + c.name + ".txt"});
+        ASSERT_TRUE(one.start(*display)) << c.name;
+        EXPECT_TRUE(shakeAndPasteNewest(urls[0])) << c.name;
+        EXPECT_EQ(QFileInfo(scriptFile()).isSymLink(), false) << c.name;
+        one.stop();
+        EXPECT_TRUE(processEventsUntil([] { return !isScriptLoaded("tavi"); }, 3000)) << c.name;
+        QFile read(usersFile);
+        ASSERT_TRUE(read.open(QIODevice::ReadOnly));
+        EXPECT_EQ(read.readAll(), notes) << c.name << ": written through the link";
+        // The placements of the next run's dial are its own.
+        QFile::remove(placements_);
+    }
+}
+
+// Gives KWin those keyboard layouts (the first in force) and waits until its keymap has them.
+bool useLayouts(const QString& layouts, const QString& variants) {
+    static std::shared_ptr<WaylandConnection> connection = WaylandConnection::connect();
+    static SeatKeymap seat(*connection);
+    return useKWinLayouts(*connection, seat, layouts, variants);
+}
+
+// The whole paste under the user's layout: the dial's digits and Ctrl+V arrive as themselves
+// (under Dvorak KWin reads the V key's place as K; under Russian in force, the key that types
+// "v" in the US layout comes with its Cyrillic letter, which the toolkit reads as V). With
+// Dvorak first and US in force, the V key's place is V: the layout in force is the one KWin told
+// the agent while its dial had the keyboard.
+TEST_F(KdeRoad, PastesArriveAsCtrlVUnderTheUsersLayout) {
+    struct Case {
+        const char* layouts;
+        const char* variants;
+        unsigned inForce;
+    };
+    // The layouts the session started with come back however the test ends.
+    const std::shared_ptr<void> restore(nullptr, [](void*) { useLayouts("us", ""); });
+    for (const Case& c :
+         {Case{"us", "dvorak", 0}, Case{"de", "", 0}, Case{"ru,us", ",", 0}, Case{"us,us", "dvorak,", 1}}) {
+        ASSERT_TRUE(useLayouts(c.layouts, c.variants)) << c.layouts << ": KWin's keymap did not change";
+        if (c.inForce != 0) {
+            auto call =
+                QDBusMessage::createMethodCall("org.kde.KWin", "/Layouts", "org.kde.KeyboardLayouts", "setLayout");
+            call << c.inForce;
+            const QDBusMessage reply = QDBusConnection::sessionBus().call(call, QDBus::Block, 3000);
+            ASSERT_TRUE(reply.arguments().value(0).toBool())
+                << "KWin did not switch the layout: " << reply.errorMessage().toStdString();
+        }
+        Agent one;
+        const auto urls = one.addDownloads({std::string("under ") + c.layouts[0] + c.layouts[1] + ".txt"});
+        ASSERT_TRUE(one.start(*display)) << c.layouts;
+        EXPECT_TRUE(shakeAndPasteNewest(urls[0])) << c.layouts << "(" << c.variants << ")";
+        processEventsFor(300);
+        EXPECT_EQ(target.count("key"), 0u) << c.layouts << ": " << target.state().toStdString();
+        one.stop();
+        QFile::remove(placements_);
+    }
 }
 
 // Run without its desktop entry, the agent is a program KWin offers no fake input to: it cannot

@@ -1,7 +1,13 @@
 #include "platform/kwin/KWinScript.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
 
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -10,7 +16,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 #include <QTimer>
 #include <QUuid>
 
@@ -20,25 +25,51 @@ namespace {
 constexpr const char* kwinService = "org.kde.KWin";
 constexpr const char* agentInterface = "io.github.tavi.KWin1";
 
-// The user's runtime folder, if it is theirs alone: the scripts are written there.
-QString privateFolder() {
+// The user's runtime folder, if it is theirs alone: the scripts are written there. Otherwise
+// nothing, and `problem` says why.
+QString privateFolder(QString* problem = nullptr) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
     struct stat info {};
-    if (folder.isEmpty() || stat(QFile::encodeName(folder).constData(), &info) != 0) return {};
-    if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0) return {};
-    return folder;
+    QString why;
+    if (folder.isEmpty()) why = "the session has no runtime folder (XDG_RUNTIME_DIR)";
+    else if (stat(QFile::encodeName(folder).constData(), &info) != 0)
+        why = QString("the runtime folder %1 cannot be read: %2").arg(folder, QString::fromLocal8Bit(strerror(errno)));
+    else if (!S_ISDIR(info.st_mode) || info.st_uid != getuid() || (info.st_mode & 077) != 0)
+        why = QString("the runtime folder %1 is not a folder of this user's alone").arg(folder);
+    if (why.isEmpty()) return folder;
+    if (problem) *problem = why;
+    return {};
 }
 
-// Writes a file of mode 600 whole, under a name of its own first: KWin reads the file later, on
-// a thread of its own, and must find all of it.
-bool writePrivateFile(const QString& path, const QByteArray& text) {
-    QTemporaryFile file(path + ".XXXXXX");
-    if (!file.open() || file.write(text) != text.size() || !file.flush()) return false;
-    file.setAutoRemove(false);
-    if (file.rename(path)) return true;
-    file.remove();
-    return false;
+bool writeAll(int fd, const QByteArray& text) {
+    for (qsizetype done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.constData() + done, size_t(text.size() - done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return false;
+        done += n;
+    }
+    return true;
 }
+
+// Puts a new file of mode 600 holding `text` at `path`, whatever was there: a file, a link, a
+// script another agent left. It is written whole under a fresh name first (O_EXCL: nothing
+// planted is opened or followed), then renamed over `path`, which replaces a link itself, never
+// what it points to; KWin reads the file later, on a thread of its own, and must find all of it.
+// 0, or the errno of the step that failed.
+int writePrivateFile(const QString& path, const QByteArray& text) {
+    QByteArray temporary = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = mkostemp(temporary.data(), O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    errno = 0;
+    if (fchmod(fd, 0600) != 0 || !writeAll(fd, text)) error = errno != 0 ? errno : EIO;
+    if (::close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && ::rename(temporary.constData(), QFile::encodeName(path).constData()) != 0) error = errno;
+    if (error != 0) ::unlink(temporary.constData());
+    return error;
+}
+
+QString errorText(int error) { return QString::fromLocal8Bit(strerror(error)); }
 
 QByteArray scriptText(const char* resource) {
     QFile file(resource);
@@ -96,20 +127,73 @@ void KWinScript::sendScripting(const char* method, const QVariantList& arguments
 bool KWinScript::load() {
     if (loaded_) return true;
     if (kwinOwner_.isEmpty()) kwinOwner_ = bus_.interface()->serviceOwner(kwinService).value();
-    const QString folder = privateFolder();
+    if (kwinOwner_.isEmpty()) return fail("KWin is not on the session bus");
     const QString agent = bus_.baseService();
-    if (kwinOwner_.isEmpty() || folder.isEmpty() || !isUniqueName(agent)) return false;
-    const QByteArray text = scriptText(":/kwin/tavi.js").replace("@AGENT@", agent.toLatin1());
-    scriptFile_ = folder + "/tavi-kwin.js";
-    if (text.isEmpty() || !writePrivateFile(scriptFile_, text)) return false;
+    if (!isUniqueName(agent)) return fail("the agent is not connected to the session bus");
     // Only one agent runs in a session, and it loads the script after making sure of that: a
-    // script of this name is one an agent left behind when it ended without unloading it.
-    callScripting("unloadScript", {QString(pluginName)});
-    const QDBusMessage loaded = callScripting("loadScript", {scriptFile_, QString(pluginName)});
-    if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() < 0) return false;
-    callScripting("start", {});
+    // script of this name is one an agent left behind when it ended without unloading it (a
+    // kill, a crash), and it still calls that agent's connection, which is gone, at every move.
+    // It goes even when this agent's own cannot be loaded.
+    unloadLeftScript();
+    QString why;
+    const QString folder = privateFolder(&why);
+    if (folder.isEmpty()) return fail("cannot write Tavi's KWin script: " + why);
+    const QByteArray text = scriptText(":/kwin/tavi.js").replace("@AGENT@", agent.toLatin1());
+    if (text.isEmpty()) return fail("the program holds no KWin script");
+    scriptFile_ = folder + "/tavi-kwin.js";
+    int error = writePrivateFile(scriptFile_, text);
+    // A folder at the name is no file the agent may take away: this agent's own name then.
+    if (error == EISDIR || error == ENOTEMPTY || error == EEXIST) {
+        scriptFile_ = QString("%1/tavi-kwin-%2.js").arg(folder).arg(getpid());
+        error = writePrivateFile(scriptFile_, text);
+    }
+    if (error != 0) {
+        const QString file = scriptFile_;
+        scriptFile_.clear();
+        return fail(QString("cannot write Tavi's KWin script %1: %2").arg(file, errorText(error)));
+    }
+    // KWin takes the name again only once the script it unloaded is deleted, a moment later.
+    QDBusMessage loaded;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        if (attempt > 0) unloadLeftScript();
+        loaded = callScripting("loadScript", {scriptFile_, QString(pluginName)});
+        if (loaded.type() != QDBusMessage::ReplyMessage || loaded.arguments().value(0).toInt() >= 0) break;
+    }
+    QString failure;
+    if (loaded.type() != QDBusMessage::ReplyMessage)
+        failure = QString("KWin did not load Tavi's script %1: %2").arg(scriptFile_, loaded.errorMessage());
+    else if (loaded.arguments().value(0).toInt() < 0)
+        failure = QString("KWin did not load Tavi's script %1: another script named \"%2\" stays loaded")
+                      .arg(scriptFile_, pluginName);
+    if (failure.isEmpty()) {
+        const QDBusMessage started = callScripting("start", {});
+        if (started.type() != QDBusMessage::ReplyMessage)
+            failure = QString("KWin did not start Tavi's script: %1").arg(started.errorMessage());
+    }
+    if (!failure.isEmpty()) {
+        callScripting("unloadScript", {QString(pluginName)});
+        QFile::remove(scriptFile_);
+        scriptFile_.clear();
+        return fail(failure);
+    }
     loaded_ = true;
+    problem_.clear();
     return true;
+}
+
+// KWin unloads the first script of the name at each call, and answers false once there is none.
+void KWinScript::unloadLeftScript() {
+    for (int unloads = 0; unloads < 16; ++unloads) {
+        const QDBusMessage unloaded = callScripting("unloadScript", {QString(pluginName)});
+        if (unloaded.type() != QDBusMessage::ReplyMessage || !unloaded.arguments().value(0).toBool()) return;
+    }
+}
+
+// Said once for each new reason: the trust check asks again each time the user does.
+bool KWinScript::fail(const QString& why) {
+    if (why != problem_) std::cerr << "tavi: " << why.toLocal8Bit().constData() << std::endl;
+    problem_ = why;
+    return false;
 }
 
 bool KWinScript::hasReported(int timeoutMs) {
@@ -141,7 +225,11 @@ void KWinScript::activate(std::uint64_t window) {
                                 .replace("@AGENT@", bus_.baseService().toLatin1())
                                 .replace("@PLUGIN@", plugin.toLatin1());
     const QString file = folder + "/" + plugin + ".js";
-    if (!writePrivateFile(file, text)) return;
+    if (const int error = writePrivateFile(file, text); error != 0) {
+        std::cerr << "tavi: cannot write KWin's activation script " << QFile::encodeName(file).constData() << ": "
+                  << strerror(error) << std::endl;
+        return;
+    }
     activations_[plugin] = file;
     sendScripting("loadScript", {file, plugin});
     sendScripting("start", {});

@@ -30,8 +30,11 @@ public:
     explicit KWinScript(QDBusConnection bus = QDBusConnection::sessionBus());
     ~KWinScript() override;
 
-    // Loads the script unless it is loaded; whether it is. Asks KWin only while it is not.
+    // Loads the script unless it is loaded; whether it is. Asks KWin only while it is not. A script
+    // file or a loaded script of Tavi's name that another agent left behind is replaced.
     bool load();
+    // Why the last load failed, in a sentence (also said on standard error); empty once loaded.
+    QString problem() const { return problem_; }
     // Whether the loaded script has called in, waiting up to `timeoutMs` for its first call.
     bool hasReported(int timeoutMs);
 
@@ -62,6 +65,8 @@ private:
     void windowActivated(const QString& id, const QString& resourceClass);
     void windowRemoved(const QString& id);
     void activationDone(const QString& plugin);
+    void unloadLeftScript();
+    bool fail(const QString& why);
 
     QDBusConnection bus_;
     QDBusServiceWatcher* kwinWatcher_;
@@ -69,6 +74,7 @@ private:
     QString scriptFile_;
     bool loaded_ = false;
     bool reported_ = false;
+    QString problem_;
     std::optional<QPoint> pointer_;
     // Windows the script reported, by KWin's internal id, and the handles given out for them.
     std::map<QString, std::uint64_t> handles_;

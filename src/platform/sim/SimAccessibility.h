@@ -11,7 +11,9 @@ public:
         if (prompt && !trusted) ++prompts;
         return trusted;
     }
+    std::string untrustedReason() const override { return trusted ? std::string() : reason; }
     bool trusted = true;
+    std::string reason;
     int checks = 0;
     int prompts = 0;
 };

@@ -2,15 +2,20 @@
 
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
+#include <xkbcommon/xkbcommon.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <initializer_list>
+#include <optional>
 #include <vector>
 
 #include "fake-input-client-protocol.h"
 #include "platform/linux/PasteShortcuts.h"
+#include "platform/wayland/SeatKeymap.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/XkbKeyTranslation.h"
 
 namespace tavi {
 namespace {
@@ -33,19 +38,44 @@ constexpr std::uint32_t modifierKeys[] = {KEY_LEFTCTRL, KEY_RIGHTCTRL, KEY_LEFTS
 
 // The keys of the three paste shortcuts the core types: Ctrl+V, Ctrl+Shift+V and Shift+Insert.
 // Fake input sends key codes, which the compositor reads through the user's layout like its
-// own keyboard's: on a layout whose V key types another letter, the application sees that one.
+// own keyboard's: each is the key that types the shortcut's symbol in the keymap the compositor
+// gave this client (in the layout in force, else in another), so that under Dvorak, say, the
+// application sees Ctrl+V rather than the Ctrl+K of the V key's place. Where no layout has "v"
+// (a Russian layout alone) the key of V's place is sent, as the user's own Ctrl+V is, which
+// programs that read keys by their place take as Ctrl+V. Without a keymap, the US places.
 struct Keystroke {
     std::vector<std::uint32_t> modifiers;
     std::uint32_t key = 0;
 };
 
-Keystroke keystrokeOf(PasteKeys keys) {
+// The key of the first of `keysyms` the keymap has; `usKey` while there is no keymap.
+std::optional<std::uint32_t> keyOf(const SeatKeymap& seat, std::initializer_list<xkb_keysym_t> keysyms,
+                                   std::uint32_t usKey) {
+    if (!seat.keymap()) return usKey;
+    for (const xkb_keysym_t keysym : keysyms)
+        if (const auto key = evdevKeyTyping(seat.keymap(), seat.layout(), keysym)) return key;
+    return std::nullopt;
+}
+
+// Nothing when the keymap has no Control or Shift key: without its modifiers the keystroke would
+// type into the user's document.
+std::optional<Keystroke> keystrokeOf(PasteKeys keys, const SeatKeymap& seat) {
+    const auto control = keyOf(seat, {XKB_KEY_Control_L, XKB_KEY_Control_R}, KEY_LEFTCTRL);
+    const auto shift = keyOf(seat, {XKB_KEY_Shift_L, XKB_KEY_Shift_R}, KEY_LEFTSHIFT);
+    const auto v = keyOf(seat, {XKB_KEY_v}, KEY_V).value_or(KEY_V);
+    const auto insert = keyOf(seat, {XKB_KEY_Insert}, KEY_INSERT).value_or(KEY_INSERT);
     switch (keys) {
-        case PasteKeys::ControlV: return {{KEY_LEFTCTRL}, KEY_V};
-        case PasteKeys::ControlShiftV: return {{KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V};
-        case PasteKeys::ShiftInsert: return {{KEY_LEFTSHIFT}, KEY_INSERT};
+        case PasteKeys::ControlV:
+            if (control) return Keystroke{{*control}, v};
+            break;
+        case PasteKeys::ControlShiftV:
+            if (control && shift) return Keystroke{{*control, *shift}, v};
+            break;
+        case PasteKeys::ShiftInsert:
+            if (shift) return Keystroke{{*shift}, insert};
+            break;
     }
-    return {};
+    return std::nullopt;
 }
 
 // Posts one shortcut at a time with exactly its modifiers. Fake input cannot ask which keys the
@@ -61,9 +91,10 @@ Keystroke keystrokeOf(PasteKeys keys) {
 class FakeInputKeyEventSource : public KeyEventSource {
 public:
     FakeInputKeyEventSource(std::shared_ptr<WaylandConnection> connection, org_kde_kwin_fake_input* fakeInput,
-                            FakeInputKeyEvents::AwaitModifiersReleased awaitModifiersReleased)
+                            const SeatKeymap& seat, FakeInputKeyEvents::AwaitModifiersReleased awaitModifiersReleased)
         : connection_(std::move(connection)),
           fakeInput_(fakeInput),
+          seat_(seat),
           awaitModifiersReleased_(std::move(awaitModifiersReleased)) {}
     ~FakeInputKeyEventSource() override { releaseAll(); }
     FakeInputKeyEventSource(const FakeInputKeyEventSource&) = delete;
@@ -79,13 +110,14 @@ public:
         // Without its modifiers the keystroke would type into the user's document.
         const auto keys = pasteKeysOf(event.virtualKey, event.flags);
         if (!keys) return;
-        const Keystroke keystroke = keystrokeOf(*keys);
+        const std::optional<Keystroke> keystroke = keystrokeOf(*keys, seat_);
+        if (!keystroke) return;
         releaseAll();
         if (awaitModifiersReleased_ && org_kde_kwin_fake_input_get_version(fakeInput_) >= ownKeysOnlyVersion)
             awaitModifiersReleased_(event.flags, heldModifierPatience);
         for (const std::uint32_t key : modifierKeys) send(key, released);
-        for (const std::uint32_t key : keystroke.modifiers) press(key);
-        press(keystroke.key);
+        for (const std::uint32_t key : keystroke->modifiers) press(key);
+        press(keystroke->key);
         connection_->flush();
     }
 
@@ -107,6 +139,7 @@ private:
 
     std::shared_ptr<WaylandConnection> connection_;
     org_kde_kwin_fake_input* fakeInput_;
+    const SeatKeymap& seat_;
     FakeInputKeyEvents::AwaitModifiersReleased awaitModifiersReleased_;
     std::vector<std::uint32_t> pressed_;  // in press order
 };
@@ -115,7 +148,9 @@ private:
 
 FakeInputKeyEvents::FakeInputKeyEvents(std::shared_ptr<WaylandConnection> connection,
                                        AwaitModifiersReleased awaitModifiersReleased)
-    : connection_(std::move(connection)), awaitModifiersReleased_(std::move(awaitModifiersReleased)) {}
+    : connection_(std::move(connection)),
+      seat_(std::make_unique<SeatKeymap>(*connection_)),
+      awaitModifiersReleased_(std::move(awaitModifiersReleased)) {}
 
 void destroyFakeInput(org_kde_kwin_fake_input* fakeInput) {
 #ifdef ORG_KDE_KWIN_FAKE_INPUT_DESTROY_SINCE_VERSION
@@ -143,8 +178,11 @@ std::unique_ptr<KeyEventSource> FakeInputKeyEvents::createSource() {
         }
         org_kde_kwin_fake_input_authenticate(fakeInput_, "Tavi", "Types the paste shortcut after a file is copied");
     }
+    // The keymap comes a moment after the keyboard, which a headless compositor may add only for
+    // the fake input device just made.
+    for (int trip = 0; trip < 3 && !seat_->keymap() && !connection_->isLost(); ++trip) connection_->roundtrip();
     if (connection_->isLost()) return nullptr;
-    return std::make_unique<FakeInputKeyEventSource>(connection_, fakeInput_, awaitModifiersReleased_);
+    return std::make_unique<FakeInputKeyEventSource>(connection_, fakeInput_, *seat_, awaitModifiersReleased_);
 }
 
 }  // namespace tavi

@@ -11,6 +11,7 @@ struct org_kde_kwin_fake_input;
 
 namespace tavi {
 
+class SeatKeymap;
 class WaylandConnection;
 
 // Frees a fake input object as its bound version requires: with the destroy request from version
@@ -19,7 +20,8 @@ void destroyFakeInput(org_kde_kwin_fake_input* fakeInput);
 
 // Paste keystrokes through KWin's fake input protocol, which KWin offers only to an executable
 // whose installed desktop entry lists org_kde_kwin_fake_input under X-KDE-Wayland-Interfaces.
-// The protocol is bound and the agent introduced to KWin once, on first use.
+// The protocol is bound and the agent introduced to KWin once, on first use; the keymap is
+// followed from the start.
 class FakeInputKeyEvents : public KeyEvents {
 public:
     // Waits until the user holds no modifier but those of `allowed` (KeyFlag bits), for at most
@@ -41,6 +43,9 @@ public:
 
 private:
     std::shared_ptr<WaylandConnection> connection_;
+    // The keymap the shortcuts' keys are looked up in; outlives the sources, which the core drops
+    // after each paste.
+    std::unique_ptr<SeatKeymap> seat_;
     AwaitModifiersReleased awaitModifiersReleased_;
     org_kde_kwin_fake_input* fakeInput_ = nullptr;
 };

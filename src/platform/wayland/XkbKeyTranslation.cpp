@@ -2,6 +2,7 @@
 
 #include <QChar>
 #include <QString>
+#include <algorithm>
 #include <utility>
 
 namespace tavi {
@@ -84,6 +85,38 @@ std::unique_ptr<QKeyEvent> qtKeyPress(xkb_state* state, std::uint32_t evdevCode)
     if (isKeypad(keysym)) modifiers |= Qt::KeypadModifier;
     return std::make_unique<QKeyEvent>(QEvent::KeyPress, qtKeyFor(keysym), modifiers, keycode, keysym, 0,
                                        QString::fromUtf8(text));
+}
+
+namespace {
+
+std::optional<std::uint32_t> keyTypingIn(xkb_keymap* keymap, xkb_layout_index_t layout, xkb_keysym_t keysym) {
+    // A state with that layout locked and no modifier: each key at its first level.
+    const std::unique_ptr<xkb_state, decltype(&xkb_state_unref)> state(xkb_state_new(keymap), xkb_state_unref);
+    if (!state) return std::nullopt;
+    xkb_state_update_mask(state.get(), 0, 0, 0, 0, 0, layout);
+    const xkb_keycode_t last = xkb_keymap_max_keycode(keymap);
+    for (xkb_keycode_t key = std::max(xkb_keymap_min_keycode(keymap), xkbKeycodeOffset); key <= last; ++key) {
+        const xkb_layout_index_t keyLayout = xkb_state_key_get_layout(state.get(), key);
+        if (keyLayout == XKB_LAYOUT_INVALID) continue;
+        const xkb_keysym_t* symbols = nullptr;
+        if (xkb_keymap_key_get_syms_by_level(keymap, key, keyLayout, 0, &symbols) == 1 && symbols[0] == keysym)
+            return key - xkbKeycodeOffset;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> evdevKeyTyping(xkb_keymap* keymap, xkb_layout_index_t layout, xkb_keysym_t keysym) {
+    if (!keymap) return std::nullopt;
+    const xkb_layout_index_t layouts = xkb_keymap_num_layouts(keymap);
+    if (layout >= layouts) layout = 0;
+    if (const auto key = keyTypingIn(keymap, layout, keysym)) return key;
+    for (xkb_layout_index_t other = 0; other < layouts; ++other) {
+        if (other == layout) continue;
+        if (const auto key = keyTypingIn(keymap, other, keysym)) return key;
+    }
+    return std::nullopt;
 }
 
 }  // namespace tavi

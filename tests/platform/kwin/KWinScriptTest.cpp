@@ -1,34 +1,44 @@
 // The KWin script in a real headless kwin_wayland (tests/kde/kwin-session): loaded from
 // its private file, the pointer moved through KWin's fake input, native Wayland windows in front.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QTimer>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "platform/kwin/KWinAccessibility.h"
-#include "platform/kwin/KWinEventMonitors.h"
-#include "platform/kwin/KWinMenuPointer.h"
 #include "platform/kwin/KWinScript.h"
-#include "platform/kwin/KWinWorkspace.h"
+#include "platform/kwin/KWinSources.h"
+#include "platform/qt/PointerSource.h"
 #include "platform/qt/QtAlerts.h"
+#include "platform/qt/QtEventMonitors.h"
 #include "platform/qt/QtScreen.h"
 #include "platform/qt/QtScreenCoordinates.h"
+#include "platform/qt/QtWorkspace.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandOutputs.h"
 #include "support/EventLoop.h"
@@ -54,6 +64,44 @@ QDBusMessage callScripting(const QString& method, const QVariantList& arguments,
 bool isScriptLoaded(const QString& plugin) {
     return callScripting("isScriptLoaded", {plugin}).arguments().value(0).toBool();
 }
+
+QString runtimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
+
+QByteArray contentOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// What this program writes on standard error while it lives (a pipe: a file's size limit does
+// not apply to it). Holds up to the pipe's buffer, 64 KiB.
+class StandardErrorCapture {
+public:
+    StandardErrorCapture() {
+        if (pipe2(ends_, O_CLOEXEC | O_NONBLOCK) != 0) return;
+        fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        dup2(ends_[1], STDERR_FILENO);
+    }
+    ~StandardErrorCapture() { text(); }
+    QString text() {
+        if (saved_ >= 0) {
+            fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            close(ends_[1]);
+            saved_ = -1;
+            char chunk[4096];
+            for (ssize_t n; (n = read(ends_[0], chunk, sizeof chunk)) > 0;) text_.append(chunk, n);
+            close(ends_[0]);
+        }
+        return QString::fromLocal8Bit(text_);
+    }
+
+private:
+    int ends_[2] = {-1, -1};
+    int saved_ = -1;
+    QByteArray text_;
+};
 
 // KWin's fake input, through the test program KWin offers it to.
 class FakeInput {
@@ -139,7 +187,7 @@ protected:
     }
 
     // Collects the global monitor's moves, as the core sees them, into `moves`.
-    void watchPointer(KWinEventMonitors& monitors) {
+    void watchPointer(QtEventMonitors& monitors) {
         EXPECT_TRUE(monitors.addGlobalMonitor(EventMask::MouseMoved,
                                               [this](const Event& event) { moves.push_back(event.location); }));
     }
@@ -204,6 +252,134 @@ TEST_F(KWinRoad, LoadsFromAPrivateFileReportsAndUnloadsAtExit) {
     EXPECT_FALSE(QFile::exists(file));
 }
 
+// Whatever is left at the script's name (another agent's script, a file or a link another
+// program of the user's put there, a folder) is no reason not to load: a new private file takes
+// the name, and what a link points to is never written.
+TEST_F(KWinRoad, WhateverIsAtTheScriptsNameIsReplacedAndNoLinkIsFollowed) {
+    const QString file = runtimeFolder() + "/tavi-kwin.js";
+    QTemporaryDir elsewhere;
+    const QString pointedTo = elsewhere.filePath("target.js");
+    const QByteArray original = "// not the agent's\n";
+    struct Case {
+        const char* name;
+        std::function<bool()> plant;
+    };
+    const auto writeFile = [](const QString& path, const QByteArray& text, QFile::Permissions permissions) {
+        QFile planted(path);
+        return planted.open(QIODevice::WriteOnly) && planted.write(text) == text.size() &&
+               planted.setPermissions(permissions);
+    };
+    const Case cases[] = {
+        {"a file another agent left", [&] { return writeFile(file, "callDBus(\":1.9999\");\n", QFile::ReadOwner); }},
+        {"a file open to all", [&] { return writeFile(file, original, QFile::Permissions(0x7777)); }},
+        {"a link to a file",
+         [&] {
+             return writeFile(pointedTo, original, QFile::ReadOwner | QFile::WriteOwner) &&
+                    QFile::link(pointedTo, file);
+         }},
+        {"a link to nowhere", [&] { return QFile::link(elsewhere.filePath("missing.js"), file); }},
+        {"a folder", [&] { return QDir().mkpath(file + "/inside"); }},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(c.plant()) << c.name;
+        QString loadedFrom;
+        {
+            auto script = std::make_shared<KWinScript>();
+            ASSERT_TRUE(script->load()) << c.name << ": " << script->problem().toStdString();
+            EXPECT_TRUE(script->hasReported(3000)) << c.name;
+            EXPECT_TRUE(script->problem().isEmpty()) << c.name;
+            // The folder is no file of the agent's: it stays, and the script goes beside it.
+            loadedFrom = QFileInfo(file).isDir() ? runtimeFolder() + QString("/tavi-kwin-%1.js").arg(getpid()) : file;
+            struct stat info {};
+            ASSERT_EQ(lstat(QFile::encodeName(loadedFrom).constData(), &info), 0) << c.name;
+            EXPECT_TRUE(S_ISREG(info.st_mode)) << c.name;
+            EXPECT_EQ(info.st_mode & 07777, 0600u) << c.name;
+            EXPECT_TRUE(contentOf(loadedFrom).contains(QDBusConnection::sessionBus().baseService().toLatin1()))
+                << c.name;
+        }
+        EXPECT_FALSE(QFile::exists(loadedFrom)) << c.name << ": left behind";
+        if (QFileInfo(file).isDir()) {
+            EXPECT_TRUE(QFileInfo(file + "/inside").isDir()) << "the folder was touched";
+            QDir(file).removeRecursively();
+        }
+        EXPECT_FALSE(QFile::exists(elsewhere.filePath("missing.js"))) << c.name << ": the link was followed";
+        if (QFile::exists(pointedTo)) {
+            EXPECT_EQ(contentOf(pointedTo), original) << c.name << ": the link was followed";
+        }
+        // No temporary file is left beside it.
+        const QStringList left = QDir(runtimeFolder()).entryList({"tavi-kwin*"}, QDir::AllEntries | QDir::System);
+        EXPECT_TRUE(left.isEmpty()) << c.name << ": " << left.join(' ').toStdString();
+    }
+}
+
+// A script of Tavi's name left loaded by an agent that was killed keeps calling that agent's
+// connection, which is gone; the next agent unloads it and loads its own, over the file it left.
+TEST_F(KWinRoad, AScriptLeftByAKilledAgentIsUnloadedAndItsFileReplaced) {
+    const QString file = runtimeFolder() + "/tavi-kwin.js";
+    {
+        QFile left(file);
+        ASSERT_TRUE(left.open(QIODevice::WriteOnly));
+        left.write(
+            "callDBus(\":1.9999\", \"/io/github/tavi/KWin\", \"io.github.tavi.KWin1\", \"PointerMoved\", 1, 1);\n");
+        left.close();
+        left.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    ASSERT_GE(callScripting("loadScript", {file, QString("tavi")}).arguments().value(0).toInt(), 0);
+    ASSERT_TRUE(isScriptLoaded("tavi"));
+
+    auto script = std::make_shared<KWinScript>();
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
+    watchPointer(monitors);
+    ASSERT_TRUE(script->hasReported(3000)) << script->problem().toStdString();
+    EXPECT_TRUE(moveAndSee(640, 360));
+    EXPECT_TRUE(moveAndSee(641, 360));
+}
+
+// When the script cannot be written (here no file may grow: the same failure as a full disk's),
+// the agent says why on standard error and in the trust check's reason, which the alert shows,
+// once however often it is asked; nothing of Tavi's name stays loaded and nothing is left in the
+// folder.
+TEST_F(KWinRoad, AScriptThatCannotBeWrittenSaysWhy) {
+    const QString file = runtimeFolder() + "/tavi-kwin.js";
+    // A script a killed agent left loaded goes all the same: it calls a connection that is gone.
+    QTemporaryDir folder;
+    QFile leftover(folder.filePath("leftover.js"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("// nothing\n");
+    leftover.close();
+    ASSERT_GE(callScripting("loadScript", {leftover.fileName(), QString("tavi")}).arguments().value(0).toInt(), 0);
+    auto script = std::make_shared<KWinScript>();
+    KWinAccessibility trust(script, [] { return true; });
+    bool trusted = true;
+    QString said;
+    {
+        rlimit saved{};
+        getrlimit(RLIMIT_FSIZE, &saved);
+        const rlimit none{0, saved.rlim_max};
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+        StandardErrorCapture errors;
+        setrlimit(RLIMIT_FSIZE, &none);
+        trusted = trust.isProcessTrusted(true);
+        trusted = trust.isProcessTrusted(true) || trusted;
+        setrlimit(RLIMIT_FSIZE, &saved);
+        said = errors.text();
+        signal(SIGXFSZ, oldHandler);
+    }
+    EXPECT_FALSE(trusted);
+    EXPECT_FALSE(isScriptLoaded("tavi"));
+    const QStringList left = QDir(runtimeFolder()).entryList({"tavi-kwin*"}, QDir::AllEntries | QDir::System);
+    EXPECT_TRUE(left.isEmpty()) << left.join(' ').toStdString();
+    const QString expected = "cannot write Tavi's KWin script " + file + ": " + QString::fromLocal8Bit(strerror(EFBIG));
+    EXPECT_EQ(script->problem(), expected);
+    EXPECT_EQ(said, "tavi: " + expected + "\n");
+    EXPECT_EQ(trust.untrustedReason(), ("C" + expected.mid(1) + ".").toStdString());
+
+    // Once it can be written, it loads and the reason is gone.
+    EXPECT_TRUE(trust.isProcessTrusted(true));
+    EXPECT_TRUE(trust.untrustedReason().empty());
+    EXPECT_TRUE(script->problem().isEmpty());
+}
+
 // Also run on an output of scale 2 (3840 x 2160 pixels), with Qt on Wayland and on XWayland
 // (ctest's kwin_script_scale2*): KWin reports logical pixels, which are the core's on both; Qt's
 // on XWayland are twice as many where KWin leaves XWayland unscaled (KWin 6).
@@ -221,7 +397,7 @@ TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
         ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
     }
     auto script = std::make_shared<KWinScript>();
-    KWinEventMonitors monitors(script);
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
     watchPointer(monitors);
     ASSERT_TRUE(script->hasReported(3000));
     const int width = output().width(), height = output().height();
@@ -232,7 +408,9 @@ TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
         ASSERT_TRUE(moveAndSee(c.x, c.y)) << c.x << "," << c.y << " " << input.errors().toStdString();
         EXPECT_EQ(monitors.mouseLocation().x, c.x);
         EXPECT_EQ(monitors.mouseLocation().y, height - c.y);
-        EXPECT_EQ(kwinMenuPointer(script)(), QPoint(c.x, c.y) * expectedQtScale());
+        EXPECT_EQ(KWinPointerSource(script).location(), QPointF(c.x, c.y));
+        KWinPointerSource source(script);
+        EXPECT_EQ(menuPointOf(source), QPoint(c.x, c.y) * expectedQtScale());
     }
     // A still pointer reports nothing.
     moves.clear();
@@ -246,7 +424,7 @@ TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
 TEST_F(KWinRoad, XWaylandMenuOpensAtThePointerAndAlertsAreCentred) {
     if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "for Qt on XWayland";
     auto script = std::make_shared<KWinScript>();
-    KWinEventMonitors monitors(script);
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
     watchPointer(monitors);
     ASSERT_TRUE(script->hasReported(3000));
     ASSERT_TRUE(moveAndSee(600, 400));
@@ -262,7 +440,8 @@ TEST_F(KWinRoad, XWaylandMenuOpensAtThePointerAndAlertsAreCentred) {
     QMenu menu;
     menu.addAction("Open Downloads");
     menu.addAction("Quit");
-    menu.popup(kwinMenuPointer(script)());
+    KWinPointerSource pointer(script);
+    menu.popup(menuPointOf(pointer));
     std::optional<test::X11Display::WindowInfo> popup;
     ASSERT_TRUE(processEventsUntil([&] {
         popup = shown(menu.width(), menu.height());
@@ -298,8 +477,8 @@ TEST_F(KWinRoad, XWaylandMenuOpensAtThePointerAndAlertsAreCentred) {
 
 TEST_F(KWinRoad, CallsFromAnotherBusClientAreRefused) {
     auto script = std::make_shared<KWinScript>();
-    KWinEventMonitors monitors(script);
-    KWinWorkspace workspace(script);
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
+    QtWorkspace workspace(std::make_shared<KWinFrontWindow>(script));
     watchPointer(monitors);
     ASSERT_TRUE(script->hasReported(3000));
     ASSERT_TRUE(moveAndSee(300, 400));
@@ -334,7 +513,7 @@ TEST_F(KWinRoad, CallsFromAnotherBusClientAreRefused) {
 
 TEST_F(KWinRoad, FrontWindowIsTheNativeClientAndActivationBringsItBack) {
     auto script = std::make_shared<KWinScript>();
-    KWinWorkspace workspace(script);
+    QtWorkspace workspace(std::make_shared<KWinFrontWindow>(script));
     ASSERT_TRUE(script->load());
     ASSERT_TRUE(script->hasReported(3000));
 
@@ -371,7 +550,7 @@ TEST_F(KWinRoad, FrontWindowIsTheNativeClientAndActivationBringsItBack) {
 
 TEST_F(KWinRoad, PasteShortcutFollowsTheFrontWindowsApplicationId) {
     auto script = std::make_shared<KWinScript>();
-    KWinWorkspace workspace(script);
+    QtWorkspace workspace(std::make_shared<KWinFrontWindow>(script));
     ASSERT_TRUE(script->load());
     ASSERT_TRUE(script->hasReported(3000));
     struct Case {
@@ -391,7 +570,7 @@ TEST_F(KWinRoad, PasteShortcutFollowsTheFrontWindowsApplicationId) {
 // An X11 window under XWayland is named by its WM_CLASS, and brought back like a native one.
 TEST_F(KWinRoad, XWaylandWindowIsFrontAndBroughtBack) {
     auto script = std::make_shared<KWinScript>();
-    KWinWorkspace workspace(script);
+    QtWorkspace workspace(std::make_shared<KWinFrontWindow>(script));
     ASSERT_TRUE(script->load());
     ASSERT_TRUE(script->hasReported(3000));
     QProcess xterm;

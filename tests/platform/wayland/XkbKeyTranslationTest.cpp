@@ -5,6 +5,7 @@
 #include <xkbcommon/xkbcommon.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/wayland/XkbKeyTranslation.h"
@@ -68,6 +69,58 @@ INSTANTIATE_TEST_SUITE_P(
                       KeyCase{"KeypadOperator", KEY_KPPLUS, false, false, Qt::Key_Plus, "+", Qt::KeypadModifier},
                       KeyCase{"Return", KEY_ENTER, false, false, Qt::Key_Return, "\r", Qt::NoModifier}),
     [](const ::testing::TestParamInfo<KeyCase>& keyCase) { return std::string(keyCase.param.name); });
+
+// The key each paste shortcut's symbol is typed with, in keymaps compiled from the user's
+// layout names as the compositor compiles them.
+struct LayoutCase {
+    const char* layouts;
+    const char* variants;
+    const char* options;
+    xkb_layout_index_t inForce;
+    xkb_keysym_t keysym;
+    std::optional<std::uint32_t> evdevCode;
+};
+
+TEST(XkbKeyTyping, FindsTheKeyInTheLayoutInForceElseInAnotherElseNone) {
+    const LayoutCase cases[] = {
+        {"us", "", "", 0, XKB_KEY_v, KEY_V},
+        {"us", "", "", 0, XKB_KEY_Insert, KEY_INSERT},
+        {"us", "", "", 0, XKB_KEY_Control_L, KEY_LEFTCTRL},
+        {"us", "", "", 0, XKB_KEY_Shift_L, KEY_LEFTSHIFT},
+        {"us", "dvorak", "", 0, XKB_KEY_v, KEY_DOT},
+        {"us", "dvorak", "", 0, XKB_KEY_k, KEY_V},
+        {"de", "", "", 0, XKB_KEY_v, KEY_V},
+        {"de", "", "", 0, XKB_KEY_z, KEY_Y},
+        {"fr", "", "", 0, XKB_KEY_v, KEY_V},
+        {"ru", "", "", 0, XKB_KEY_v, std::nullopt},
+        {"ru", "", "", 0, XKB_KEY_Insert, KEY_INSERT},
+        {"th,us", ",", "", 0, XKB_KEY_v, KEY_V},
+        {"th,us", ",", "", 1, XKB_KEY_v, KEY_V},
+        // The key of the layout that has it, not the V key's place.
+        {"th,us", ",dvorak", "", 0, XKB_KEY_v, KEY_DOT},
+        // The layout in force comes first.
+        {"us,us", "dvorak,", "", 1, XKB_KEY_v, KEY_V},
+        {"us,us", "dvorak,", "", 0, XKB_KEY_v, KEY_DOT},
+        // A layout the keymap does not have is its first.
+        {"us", "dvorak", "", 3, XKB_KEY_v, KEY_DOT},
+        // Control on the Caps Lock key, and Caps Lock on Control's.
+        {"us", "", "ctrl:swapcaps", 0, XKB_KEY_Control_L, KEY_CAPSLOCK},
+    };
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    ASSERT_NE(context, nullptr);
+    for (const LayoutCase& c : cases) {
+        const xkb_rule_names names = {"evdev", "pc105", c.layouts, c.variants, c.options};
+        xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+        ASSERT_NE(keymap, nullptr) << c.layouts << ": no xkeyboard-config data";
+        char name[64] = {};
+        xkb_keysym_get_name(c.keysym, name, sizeof name);
+        EXPECT_EQ(evdevKeyTyping(keymap, c.inForce, c.keysym), c.evdevCode)
+            << c.layouts << "(" << c.variants << ") " << c.options << " in layout " << c.inForce << ": " << name;
+        xkb_keymap_unref(keymap);
+    }
+    EXPECT_EQ(evdevKeyTyping(nullptr, 0, XKB_KEY_v), std::nullopt);
+    xkb_context_unref(context);
+}
 
 }  // namespace
 }  // namespace tavi
