@@ -27,16 +27,23 @@ build: deps
 
 # Every test, the desktop ones inside a private X server and sound server (the gnome and kde ones
 # each start a headless gnome-shell or KWin of their own), then the unit tests again under
-# AddressSanitizer and UndefinedBehaviorSanitizer, then a short run of each fuzzer.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then under ThreadSanitizer, then a short
+# run of each fuzzer.
 # The desktop tests share one X server and run on real timing: a test that fails is run once
 # more (ctest prints both tries), so a busy machine's hiccup does not fail the run; one that
 # fails twice does.
+# SKIP leaves parts out, any of: unit (the unit-labelled tests), asan, tsan, fuzz. CI gives the newer
+# Debian releases SKIP="unit asan tsan fuzz": on the simulated platform those come out the same there.
+SKIP ?=
+unknown_skip = $(filter-out unit asan tsan fuzz,$(SKIP))
 test: deps-test
+	$(if $(unknown_skip),$(error SKIP takes unit, asan, tsan and fuzz, not: $(unknown_skip)))
 	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
-	scripts/test-session $(CTEST) --test-dir $(BUILD) --repeat until-pass:2
-	$(MAKE) test-asan
-	$(MAKE) test-fuzz
+	scripts/test-session $(CTEST) --test-dir $(BUILD) --repeat until-pass:2 $(if $(filter unit,$(SKIP)),-LE '^unit$$')
+	$(if $(filter asan,$(SKIP)),,$(MAKE) test-asan)
+	$(if $(filter tsan,$(SKIP)),,$(MAKE) test-tsan)
+	$(if $(filter fuzz,$(SKIP)),,$(MAKE) test-fuzz)
 
 test-unit: deps-test
 	$(call configure,release,$(BUILD))

@@ -111,7 +111,7 @@ void throughService(QtThumbnailGenerator& service, const std::vector<std::filesy
 // The floor: read, decode at 1/8 with libjpeg-turbo, box-filter to fit the edge.
 std::vector<unsigned char> floorThumbnail(const std::filesystem::path& file) {
     QFile device(QFile::decodeName(file.c_str()));
-    device.open(QIODevice::ReadOnly);
+    if (!device.open(QIODevice::ReadOnly)) return {};
     const QByteArray jpeg = device.readAll();
     tjhandle decoder = tjInitDecompress();
     int width = 0, height = 0, subsampling = 0, colourspace = 0;

@@ -38,6 +38,11 @@
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandOutputs.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#include "platform/wlroots/ForeignToplevelWindows.h"
+#include "platform/wlroots/VirtualKeyboardKeyEvents.h"
+#include "platform/wlroots/WlrootsAccessibility.h"
+#include "platform/wlroots/WlrootsCursorSessions.h"
+#include "platform/wlroots/WlrootsPointerSource.h"
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11FrontWindow.h"
 #include "platform/x11/X11HeldModifiers.h"
@@ -135,6 +140,22 @@ private:
     std::shared_ptr<PointerSource> source_;
 };
 
+// A Wayland session with a compositor to reach. Without WAYLAND_DISPLAY (a nested X server, a
+// program started over ssh) the X display is all there is, as on X11.
+bool isWaylandSession() {
+    const char* display = std::getenv("WAYLAND_DISPLAY");
+    if (!display || !*display) return false;
+    const char* type = std::getenv("XDG_SESSION_TYPE");
+    return !type || std::string_view(type) == "wayland";
+}
+
+// What only a wlroots compositor (sway, labwc, Wayfire, river...) offers of what the agent needs;
+// one is enough to choose the backend, whose trust check then names what else is missing.
+bool offersWlrootsProtocols(const WaylandConnection& wayland) {
+    return wayland.has("ext_image_copy_capture_manager_v1") || wayland.has("zwp_virtual_keyboard_manager_v1") ||
+           wayland.has("zwlr_foreign_toplevel_manager_v1");
+}
+
 }  // namespace
 
 // Qt's clipboard and override-redirect panels, where the session's X server serves them.
@@ -159,6 +180,11 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::x11Services(std
             [](std::function<void()> onChange) { return std::make_unique<X11SystemTray>(std::move(onChange)); },
         .windowSystem = std::make_unique<X11WindowSystem>()};
     addQtClipboardAndPanels(services);
+    // Under a Wayland session that no other backend serves the X11 services see only XWayland's
+    // windows, though its RECORD and XTEST would pass the X11 check: the Wayland check tells the
+    // user what the compositor lacks.
+    if (isWaylandSession())
+        services.accessibility = std::make_unique<WlrootsAccessibility>(WaylandConnection::connect(), nullptr);
     return services;
 }
 
@@ -230,12 +256,54 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
     return services;
 }
 
+// wlroots compositors (sway, labwc, Wayfire, river), known by what they offer rather than by the
+// desktop's name: the pointer from cursor sessions, the paste keystroke from a virtual keyboard,
+// the window in front from foreign toplevel management, the clipboard from data control and the
+// dial as a layer-shell surface, all on the agent's own Wayland connection. Qt stays on XWayland
+// for the menus and alerts. What the compositor lacks has an X11 or Qt stand-in so that every
+// service is there; the trust check tells the user.
+std::optional<DesktopPlatform::SessionServices> DesktopPlatform::wlrootsServices(std::string& whyNot) {
+    std::shared_ptr<WaylandConnection> wayland = WaylandConnection::connect();
+    if (!wayland) {
+        whyNot = "no Wayland compositor answers (WAYLAND_DISPLAY)";
+        return std::nullopt;
+    }
+    if (!offersWlrootsProtocols(*wayland)) {
+        whyNot =
+            "the compositor offers none of ext_image_copy_capture_manager_v1, zwp_virtual_keyboard_manager_v1 and "
+            "zwlr_foreign_toplevel_manager_v1";
+        return std::nullopt;
+    }
+    std::shared_ptr<WlrootsCursorSessions> sessions = WlrootsCursorSessions::create(wayland);
+    std::shared_ptr<FrontWindowSource> windows = ForeignToplevelWindows::create(wayland);
+    if (!windows) windows = std::make_shared<X11FrontWindow>();
+    auto pointer = std::make_shared<WlrootsPointerSource>(sessions);
+    SessionServices services{
+        .wayland = wayland,
+        .workspace = std::make_unique<QtWorkspace>(std::move(windows)),
+        .keyEvents = std::make_unique<VirtualKeyboardKeyEvents>(wayland),
+        .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer)),
+        .accessibility = std::make_unique<WlrootsAccessibility>(wayland, sessions),
+        .menuPointer = menuPointerFrom(pointer),
+        .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
+        .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
+        .windowing = LayerShellWindowing::create(*wayland)};
+    if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
+    if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
+    if (!services.windowing) {
+        services.windowSystem = std::make_unique<X11WindowSystem>();
+        services.windowing = std::make_unique<QtWindowing>(*services.eventMonitors, *services.windowSystem);
+    }
+    return services;
+}
+
 // The kinds of session, tried in this order; the first detected one that can start serves. X11
 // is the last resort on any desktop: its trust check tells the user what it lacks there.
 const std::vector<DesktopPlatform::Session>& DesktopPlatform::sessions() {
     static const std::vector<Session> table = {
         {"kde", [] { return isWaylandSessionOf("KDE"); }, kdeServices},
         {"gnome", [] { return isWaylandSessionOf("GNOME"); }, gnomeServices},
+        {"wlroots", isWaylandSession, wlrootsServices},
         {"x11", [] { return std::getenv("DISPLAY") != nullptr; }, x11Services},
     };
     return table;

@@ -84,6 +84,7 @@ private:
     static std::optional<SessionServices> x11Services(std::string& whyNot);
     static std::optional<SessionServices> gnomeServices(std::string& whyNot);
     static std::optional<SessionServices> kdeServices(std::string& whyNot);
+    static std::optional<SessionServices> wlrootsServices(std::string& whyNot);
     static void addQtClipboardAndPanels(SessionServices& services);
 
     std::unique_ptr<QApplication> qapp_;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "dial/OvershootEase.h"
 #include "platform/sim/SimImage.h"
 #include "support/DialFixture.h"
 
@@ -33,8 +32,21 @@ void expectPoint(const Point& actual, const Point& expected) {
     EXPECT_NEAR(actual.y, expected.y, near);
 }
 
+// The angle (degrees clockwise from straight up) and distance from the dial's centre (160, 160)
+// of a drawn point.
+void expectPolar(const Point& actual, double degrees, double distance) {
+    const double dx = actual.x - 160;
+    const double dy = actual.y - 160;
+    EXPECT_NEAR(std::hypot(dx, dy), distance, near);
+    if (distance > 0) {
+        EXPECT_NEAR(std::remainder(std::atan2(dx, dy) / radiansPerDegree - degrees, 360), 0, 1e-9);
+    }
+}
+
+// Position k stands at positionDegrees[k - 1].
+constexpr double positionDegrees[] = {0, 36, 72, 108, 144, 180, 216, 252, 288, 324};
+
 double radiusOf(const Path& path) { return path.rect.width / 2; }
-double segmentFactor(double t, int k) { return overshootEase(std::clamp(2 * (t - 0.035 * k), 0.0, 1.0)); }
 
 template <class T> std::vector<T> withRadius(const std::vector<T>& ops, double radius) {
     std::vector<T> found;
@@ -65,14 +77,23 @@ protected:
     }
 };
 
+// The expected numbers below were worked out once from the intended look (side, distance and alpha
+// at the chosen instants), so a change to an easing or a wave shows up here as a failure.
+
+// The face grows from 179.8 to 290 with an overshoot past 300 on the way, fading in as it grows.
 TEST_F(DialViewDrawing, FaceGrowsWithTheAppearFactor) {
     struct Case {
         double t;
         double side;
-        double alpha;  // of the gradient colours
+        double gradientAlpha;
+        double borderAlpha;
     };
-    const double peakE = overshootEase(0.5);
-    const Case cases[] = {{0, 179.8, 0}, {1, 290, 0.97}, {0.5, (peakE * 0.38 + 0.62) * 290, 1}};
+    const Case cases[] = {
+        {0, 179.8, 0, 0},
+        {0.25, 275.152382075, 0.83930862625, 0.47589664375},
+        {0.5, 304.3521174, 1, 0.62163035},  // the overshoot; the gradient's alpha is capped at 1
+        {1, 290, 0.97, 0.55},
+    };
     for (const Case& test : cases) {
         SCOPED_TRACE(test.t);
         view->t = test.t;
@@ -90,121 +111,251 @@ TEST_F(DialViewDrawing, FaceGrowsWithTheAppearFactor) {
         EXPECT_EQ(clip.path.radiusX, 30);
         EXPECT_EQ(clip.path.radiusY, 30);
         expectRect(gradient.rect, square);
-        expectColor(gradient.from, {0.13, 0.13, 0.14, test.alpha});
-        expectColor(gradient.to, {0.07, 0.07, 0.08, test.alpha});
+        expectColor(gradient.from, {0.13, 0.13, 0.14, test.gradientAlpha});
+        expectColor(gradient.to, {0.07, 0.07, 0.08, test.gradientAlpha});
         EXPECT_EQ(gradient.angleDegrees, -90);
         EXPECT_EQ(border.path, clip.path);
-        expectColor(border.color, DialView::stroke.withAlpha(0.55 * overshootEase(test.t)));
+        expectColor(border.color, {0.3, 0.3, 0.3, test.borderAlpha});
         EXPECT_EQ(border.lineWidth, 1);
         EXPECT_TRUE(canvas.statesBalanced());
     }
 }
 
+// Where each of the ten discs stands, as drawn, and its alpha.
+struct DiscSeen {
+    int k;
+    double distance;  // from the centre
+    double alpha;
+};
+
+void expectDiscs(const std::vector<Canvas::Fill>& discs, const std::vector<DiscSeen>& expected) {
+    ASSERT_EQ(discs.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "disc " << expected[i].k);
+        expectPolar(discs[i].path.rect.mid(), positionDegrees[expected[i].k - 1], expected[i].distance);
+        EXPECT_NEAR(discs[i].color.alpha, expected[i].alpha, near);
+    }
+}
+
+// At clock 0 the bob lifts each disc by 0, +2.28, +1.41, -1.41, -2.28 points, twice round the dial.
 TEST_F(DialViewDrawing, FirstFrameIsSmallAndInvisible) {
     const Canvas canvas = frame();
     const auto discs = withRadius(canvas.all<Canvas::Fill>(), 16);
+    expectDiscs(discs, {{1, 47.04, 0},
+                        {2, 49.3225356391084, 0},
+                        {3, 48.4506846055019, 0},
+                        {4, 45.6293153944981, 0},
+                        {5, 44.7574643608916, 0},
+                        {6, 47.04, 0},
+                        {7, 49.3225356391084, 0},
+                        {8, 48.4506846055019, 0},
+                        {9, 45.6293153944981, 0},
+                        {10, 44.7574643608916, 0}});
     ASSERT_EQ(discs.size(), 10u);
-    for (int k = 1; k <= 10; ++k) {
-        SCOPED_TRACE(k);
-        const double a = (k - 1) * 36 * radiansPerDegree;
-        const double r = 47.04 + 2.4 * std::sin(2 * a);
-        expectPoint(discs[k - 1].path.rect.mid(), at((k - 1) * 36, r));
-        EXPECT_EQ(discs[k - 1].color.alpha, 0);
-    }
+    expectPoint(discs[0].path.rect.mid(), {160, 207.04});  // straight up, y growing upwards
+    expectPoint(discs[5].path.rect.mid(), {160, 112.96});
     for (const auto& run : canvas.all<Canvas::Text>()) EXPECT_EQ(run.style.color.alpha, 0) << run.text;
     for (const auto& stroke : canvas.all<Canvas::Stroke>()) EXPECT_EQ(stroke.color.alpha, 0);
 }
 
 TEST_F(DialViewDrawing, RingAndTickScale) {
-    view->t = 1;
-    const auto strokes = frame().all<Canvas::Stroke>();
-    const auto ring = withRadius(strokes, 112);
-    ASSERT_EQ(ring.size(), 1u);
-    expectColor(ring[0].color, DialView::off.withAlpha(0.3));
-    EXPECT_EQ(ring[0].lineWidth, 1);
+    // Drawing order, from straight up clockwise: a long tick at every position's angle, two short
+    // ones between.
+    struct Tick {
+        double degrees;
+        double outer;
+    };
+    const Tick expectedTicks[] = {
+        {0, 127},   {12, 124},  {24, 124},  {36, 127},  {48, 124},  {60, 124},  {72, 127},  {84, 124},
+        {96, 124},  {108, 127}, {120, 124}, {132, 124}, {144, 127}, {156, 124}, {168, 124}, {180, 127},
+        {192, 124}, {204, 124}, {216, 127}, {228, 124}, {240, 124}, {252, 127}, {264, 124}, {276, 124},
+        {288, 127}, {300, 124}, {312, 124}, {324, 127}, {336, 124}, {348, 124},
+    };
+    struct Case {
+        double t;
+        double ringAlpha;
+        double majorAlpha;
+        double minorAlpha;
+    };
+    const Case cases[] = {{1, 0.3, 0.5, 0.3}, {0.25, 0.2595799875, 0.4326333125, 0.2595799875}};
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.t);
+        view->t = test.t;
+        const auto strokes = frame().all<Canvas::Stroke>();
+        const auto ring = withRadius(strokes, 112);
+        ASSERT_EQ(ring.size(), 1u);
+        expectPoint(ring[0].path.rect.mid(), c);
+        expectColor(ring[0].color, {0.22, 0.22, 0.22, test.ringAlpha});
+        EXPECT_EQ(ring[0].lineWidth, 1);
 
-    std::vector<Canvas::Stroke> ticks;
-    for (const auto& stroke : strokes) {
-        if (stroke.path.kind == Path::Kind::Line) ticks.push_back(stroke);
-    }
-    ASSERT_EQ(ticks.size(), 30u);
-    for (int j = 0; j < 30; ++j) {
-        SCOPED_TRACE(j);
-        const bool major = j % 3 == 0;
-        expectPoint(ticks[j].path.from, at(12 * j, 120));
-        expectPoint(ticks[j].path.to, at(12 * j, major ? 127 : 124));
-        EXPECT_EQ(ticks[j].lineWidth, major ? 1.5 : 1);
-        expectColor(ticks[j].color, major ? DialView::dim.withAlpha(0.5) : DialView::off.withAlpha(0.3));
+        std::vector<Canvas::Stroke> ticks;
+        for (const auto& stroke : strokes) {
+            if (stroke.path.kind == Path::Kind::Line) ticks.push_back(stroke);
+        }
+        ASSERT_EQ(ticks.size(), std::size(expectedTicks));
+        expectPoint(ticks[0].path.from, {160, 280});
+        expectPoint(ticks[0].path.to, {160, 287});
+        for (std::size_t j = 0; j < ticks.size(); ++j) {
+            SCOPED_TRACE(expectedTicks[j].degrees);
+            const bool major = expectedTicks[j].outer == 127;
+            expectPolar(ticks[j].path.from, expectedTicks[j].degrees, 120);
+            expectPolar(ticks[j].path.to, expectedTicks[j].degrees, expectedTicks[j].outer);
+            EXPECT_EQ(ticks[j].lineWidth, major ? 1.5 : 1);
+            expectColor(ticks[j].color,
+                        major ? Color{0.55, 0.55, 0.55, test.majorAlpha} : Color{0.22, 0.22, 0.22, test.minorAlpha});
+        }
     }
 }
 
-TEST_F(DialViewDrawing, DiscsFlyOutAndBob) {
+// Opening, the discs leave 47 points out one after another, position 1 first, overshoot the ring
+// and fade in; position 1, which the bob leaves alone at clock 0, shows the overshoot plainly.
+// Dismissing runs the same instants backwards, so position 10 is the first one home.
+TEST_F(DialViewDrawing, DiscsFlyOutOneAfterAnother) {
+    view->t = 0.25;
+    expectDiscs(withRadius(frame().all<Canvas::Fill>(), 16), {{1, 118.500817724101, 1},
+                                                              {2, 116.812455883885, 1},
+                                                              {3, 109.551523668488, 0.940591734344},
+                                                              {4, 97.5162255541857, 0.798751695808},
+                                                              {5, 84.1989338767316, 0.607165479},
+                                                              {6, 70.3978531124019, 0.359572861952},
+                                                              {7, 52.5519325694405, 0.049713622696},
+                                                              {8, 48.4506846055019, 0},
+                                                              {9, 45.6293153944981, 0},
+                                                              {10, 44.7574643608916, 0}});
+    view->t = 0.5;
+    expectDiscs(withRadius(frame().all<Canvas::Fill>(), 16), {{1, 112.582166327877, 1},
+                                                              {2, 116.340091604589, 1},
+                                                              {3, 117.430189499272, 1},
+                                                              {4, 116.650664488202, 1},
+                                                              {5, 117.493888907132, 1},
+                                                              {6, 120.758067232338, 1},
+                                                              {7, 122.882148772065, 1},
+                                                              {8, 120.305082834555, 1},
+                                                              {9, 113.825073896087, 1},
+                                                              {10, 106.934494292412, 0.957158712}});
+}
+
+// At rest the discs sit on the ring, each lifted by a wave of ±2.4 points that runs round the dial.
+TEST_F(DialViewDrawing, DiscsBobAtRest) {
     view->t = 1;
+    view->clock = 0;
+    expectDiscs(withRadius(frame().all<Canvas::Fill>(), 16), {{1, 112, 1},
+                                                              {2, 114.282535639108, 1},
+                                                              {3, 113.410684605502, 1},
+                                                              {4, 110.589315394498, 1},
+                                                              {5, 109.717464360892, 1},
+                                                              {6, 112, 1},
+                                                              {7, 114.282535639108, 1},
+                                                              {8, 113.410684605502, 1},
+                                                              {9, 110.589315394498, 1},
+                                                              {10, 109.717464360892, 1}});
     view->clock = 0.7;
-    const auto discs = withRadius(frame().all<Canvas::Fill>(), 16);
-    ASSERT_EQ(discs.size(), 10u);
-    for (int k = 1; k <= 10; ++k) {
-        const double a = (k - 1) * 36 * radiansPerDegree;
-        expectPoint(discs[k - 1].path.rect.mid(), at((k - 1) * 36, 112 + 2.4 * std::sin(2 * a + 2.2 * 0.7)));
-    }
+    expectDiscs(withRadius(frame().all<Canvas::Fill>(), 16), {{1, 114.398861993453, 1},
+                                                              {2, 112.811571725873, 1},
+                                                              {3, 110.102716917445, 1},
+                                                              {4, 110.015842842828, 1},
+                                                              {5, 112.671006520401, 1},
+                                                              {6, 114.398861993453, 1},
+                                                              {7, 112.811571725873, 1},
+                                                              {8, 110.102716917445, 1},
+                                                              {9, 110.015842842828, 1},
+                                                              {10, 112.671006520401, 1}});
 }
 
 TEST_F(DialViewDrawing, UnavailableDiscsAreGreyed) {
-    view->t = 0.5;
+    struct Case {
+        double t;
+        double discAlpha[10];
+        double labelAlpha[10];
+        double numberAlpha;
+        double captionAlpha;
+    };
+    // Discs 1 to 3 are available; alphas above 1 are capped.
+    const Case cases[] = {
+        {1, {1, 1, 1, 0.4, 0.4, 0.4, 0.4, 0.4, 0.4, 0.4}, {1, 1, 1, 0.35, 0.35, 0.35, 0.35, 0.35, 0.35, 0.35}, 1, 0.9},
+        {0.5,
+         {1, 1, 1, 0.4373235781632, 0.4478843876, 0.4539289854208, 0.4529532828384, 0.4424531910656, 0.4199246213152,
+          0.3828634848},
+         {1, 1, 1, 0.3826581308928, 0.39189883915, 0.3971878622432, 0.3963341224836, 0.3871465421824, 0.3674340436508,
+          0.3350055492},
+         1,
+         1},
+    };
     view->available = 3;
-    const Canvas canvas = frame();
-    const auto discs = withRadius(canvas.all<Canvas::Fill>(), 16);
-    ASSERT_EQ(discs.size(), 10u);
-    for (int k = 1; k <= 10; ++k) {
-        SCOPED_TRACE(k);
-        const double s = segmentFactor(0.5, k);
-        const bool available = k <= 3;
-        expectColor(discs[k - 1].color, DialView::off.withAlpha(available ? s : 0.4 * s));
-        const auto& label = text(canvas, k == 10 ? "0" : std::to_string(k));
-        expectColor(label.style.color, DialView::dim.withAlpha(available ? s : 0.35 * s));
-        EXPECT_EQ(label.style.font, Font::monospaced(14, FontWeight::Medium));
-        expectPoint(Canvas::centre(label), discs[k - 1].path.rect.mid());
+    for (const Case& test : cases) {
+        view->t = test.t;
+        const Canvas canvas = frame();
+        const auto discs = withRadius(canvas.all<Canvas::Fill>(), 16);
+        ASSERT_EQ(discs.size(), 10u);
+        for (int k = 1; k <= 10; ++k) {
+            SCOPED_TRACE(testing::Message() << "t " << test.t << " disc " << k);
+            expectColor(discs[k - 1].color, {0.22, 0.22, 0.22, test.discAlpha[k - 1]});
+            const auto& label = text(canvas, k == 10 ? "0" : std::to_string(k));
+            expectColor(label.style.color, {0.55, 0.55, 0.55, test.labelAlpha[k - 1]});
+            EXPECT_EQ(label.style.font, Font::monospaced(14, FontWeight::Medium));
+            expectPoint(Canvas::centre(label), discs[k - 1].path.rect.mid());
+        }
+        SCOPED_TRACE(test.t);
+        const auto& number = text(canvas, "\u2014");
+        EXPECT_EQ(number.style.font, Font::monospaced(38, FontWeight::Bold));
+        expectColor(number.style.color, {0.55, 0.55, 0.55, test.numberAlpha});
+        expectPoint(Canvas::centre(number), {160, 166});
+        const auto& caption = text(canvas, "TAVI");
+        EXPECT_EQ(caption.style.font, Font::system(10, FontWeight::Bold));
+        EXPECT_EQ(caption.style.kern, 4);
+        expectColor(caption.style.color, {0.55, 0.55, 0.55, test.captionAlpha});
+        expectPoint(Canvas::centre(caption), {160, 134});
     }
-    const double e = overshootEase(0.5);
-    const auto& number = text(canvas, "\u2014");
-    EXPECT_EQ(number.style.font, Font::monospaced(38, FontWeight::Bold));
-    expectColor(number.style.color, DialView::dim.withAlpha(e));
-    expectPoint(Canvas::centre(number), {160, 166});
-    const auto& caption = text(canvas, "TAVI");
-    EXPECT_EQ(caption.style.font, Font::system(10, FontWeight::Bold));
-    EXPECT_EQ(caption.style.kern, 4);
-    expectColor(caption.style.color, DialView::dim.withAlpha(0.9 * e));
-    expectPoint(Canvas::centre(caption), {160, 134});
 }
 
+// The hovered disc (position 10, at 324°) is larger and pulses by ±4 % with a halo 9 points wider;
+// while the face fades (t = 0.25) its fill stays full and its label has already gone.
 TEST_F(DialViewDrawing, HoveredDiscPulsesWithAHalo) {
-    view->t = 1;
-    view->clock = 0.3;
+    struct Case {
+        double t;
+        double clock;
+        double radius;
+        double distance;
+        double haloAlpha;
+        double labelAlpha;
+        double numberAlpha;
+        double captionAlpha;
+    };
+    const Case cases[] = {
+        {1, 0, 22, 109.717464360892, 0.22, 1, 1, 0.9},
+        {1, 0.3, 22.8569859151728, 110.651527041302, 0.22, 1, 1, 0.9},
+        {1, 0.8, 21.1233751442245, 113.15769778789, 0.22, 1, 1, 0.9},
+        {0.25, 0.3, 22.8569859151728, 45.6915270413024, 0.1903586575, 0, 0.865266625, 0.7787399625},
+    };
     view->hovered = 10;
-    const Canvas canvas = frame();
-    const double radius = 22 * (1 + 0.04 * std::sin(6 * 0.3));
-    const auto fills = canvas.all<Canvas::Fill>();
-    const auto halo = withRadius(fills, radius + 9);
-    const auto disc = withRadius(fills, radius);
-    ASSERT_EQ(halo.size(), 1u);
-    ASSERT_EQ(disc.size(), 1u);
-    EXPECT_EQ(withRadius(fills, 16).size(), 9u);
-    expectColor(halo[0].color, DialView::accent.withAlpha(0.22));
-    expectColor(disc[0].color, DialView::accent);
-    expectPoint(disc[0].path.rect.mid(), at(324, 112 + 2.4 * std::sin(2 * 324 * radiansPerDegree + 2.2 * 0.3)));
-    expectPoint(halo[0].path.rect.mid(), disc[0].path.rect.mid());
+    for (const Case& test : cases) {
+        SCOPED_TRACE(testing::Message() << "t " << test.t << " clock " << test.clock);
+        view->t = test.t;
+        view->clock = test.clock;
+        const Canvas canvas = frame();
+        const auto fills = canvas.all<Canvas::Fill>();
+        const auto halo = withRadius(fills, test.radius + 9);
+        const auto disc = withRadius(fills, test.radius);
+        ASSERT_EQ(halo.size(), 1u);
+        ASSERT_EQ(disc.size(), 1u);
+        EXPECT_EQ(withRadius(fills, 16).size(), 9u);
+        expectColor(halo[0].color, {1, 0.33, 0, test.haloAlpha});
+        expectColor(disc[0].color, {1, 0.33, 0, 1});
+        expectPolar(disc[0].path.rect.mid(), 324, test.distance);
+        expectPoint(halo[0].path.rect.mid(), disc[0].path.rect.mid());
 
-    const auto& label = text(canvas, "0");
-    EXPECT_EQ(label.style.font, Font::monospaced(17, FontWeight::Bold));
-    expectColor(label.style.color, Color::black());
-    expectPoint(Canvas::centre(label), disc[0].path.rect.mid());
-    const auto& number = text(canvas, "10");
-    expectColor(number.style.color, DialView::accent);
-    expectPoint(Canvas::centre(number), {160, 166});
-    const auto& caption = text(canvas, "ทาวี 10 ไฟล์");
-    EXPECT_EQ(caption.style.kern, std::nullopt);
-    expectColor(caption.style.color, DialView::dim.withAlpha(0.9));
-    expectPoint(Canvas::centre(caption), {160, 134});
+        const auto& label = text(canvas, "0");
+        EXPECT_EQ(label.style.font, Font::monospaced(17, FontWeight::Bold));
+        expectColor(label.style.color, {0, 0, 0, test.labelAlpha});
+        expectPoint(Canvas::centre(label), disc[0].path.rect.mid());
+        const auto& number = text(canvas, "10");
+        expectColor(number.style.color, {1, 0.33, 0, test.numberAlpha});
+        expectPoint(Canvas::centre(number), {160, 166});
+        const auto& caption = text(canvas, "ทาวี 10 ไฟล์");
+        EXPECT_EQ(caption.style.kern, std::nullopt);
+        expectColor(caption.style.color, {0.55, 0.55, 0.55, test.captionAlpha});
+        expectPoint(Canvas::centre(caption), {160, 134});
+    }
 }
 
 TEST_F(DialViewDrawing, HoverAboveAvailableShowsNoHover) {
@@ -224,10 +375,12 @@ TEST_F(DialViewDrawing, HoverAboveAvailableShowsNoHover) {
 TEST_F(DialViewDrawing, TextIsDrawnFromTheBottomLeftOfItsMeasuredBox) {
     view->t = 1;
     Canvas plain = frame();
-    expectPoint(text(plain, "TAVI").origin, {160 - 4 * (6 + 4) / 2.0, 134 - 12 / 2.0});
+    // 4 code points of 6 + 4 wide, 12 high: 40 x 12 centred on (160, 134).
+    expectPoint(text(plain, "TAVI").origin, {140, 128});
     view->hovered = 10;
     Canvas hovered = frame();
-    expectPoint(text(hovered, "ทาวี 10 ไฟล์").origin, {160 - 12 * 7.2 / 2, 134 - 14.4 / 2});
+    // 12 code points of 7.2 wide, 14.4 high: 86.4 x 14.4 centred on (160, 134).
+    expectPoint(text(hovered, "ทาวี 10 ไฟล์").origin, {116.8, 126.8});
 }
 
 TEST_F(DialViewDrawing, ThaiCaptionFallsBackThroughTheTypefaces) {
@@ -289,16 +442,17 @@ TEST_F(DialViewDrawing, StripOfSixWithOverflow) {
     const Canvas canvas = frame();
     const auto images = canvas.all<Canvas::ImageDraw>();
     ASSERT_EQ(images.size(), 6u);
-    const double width = 174;
+    // 174 wide: six 22-point squares 4 apart and a 22-point "+2", centred on x = 160.
+    const double lefts[] = {73, 99, 125, 151, 177, 203};
     for (int i = 0; i < 6; ++i) {
         SCOPED_TRACE(i);
-        const Rect square{160 - width / 2 + 26 * i, 95, 22, 22};
+        const Rect square{lefts[i], 95, 22, 22};
         EXPECT_EQ(SimImage::tagOf(images[i].image), "file" + std::to_string(5 - i));
         expectRect(images[i].rect, square);
         EXPECT_EQ(images[i].fraction, 1);
     }
     const auto& overflow = text(canvas, "+2");
-    expectPoint(Canvas::centre(overflow), {160 - width / 2 + 26 * 6 + 11, 106});
+    expectPoint(Canvas::centre(overflow), {240, 106});
     EXPECT_EQ(overflow.style.font, Font::monospaced(11, FontWeight::Bold));
     EXPECT_EQ(overflow.style.color, DialView::dim);
     EXPECT_EQ(canvas.findText("designed by velumar"), nullptr);
@@ -333,8 +487,8 @@ TEST_F(DialViewDrawing, StripWithFewerThumbnailsHasNoOverflow) {
     const auto images = canvas.all<Canvas::ImageDraw>();
     ASSERT_EQ(images.size(), 3u);
     EXPECT_EQ(SimImage::tagOf(images[0].image), "file2");
-    EXPECT_NEAR(images[0].rect.x, 160 - 74.0 / 2, near);
-    EXPECT_EQ(images[0].fraction, overshootEase(0.5));
+    EXPECT_NEAR(images[0].rect.x, 123, near);         // three squares, 74 wide, centred on x = 160
+    EXPECT_NEAR(images[0].fraction, 1.130237, near);  // the appear factor at t = 0.5
     for (const auto& run : canvas.texts()) EXPECT_NE(run.front(), '+');
 }
 
@@ -364,8 +518,9 @@ TEST_F(DialViewDrawing, NeedleJumpsFirstThenTurnsTheShortWay) {
         std::int64_t from;
         std::int64_t to;
         double firstStepDegrees;
+        double targetDegrees;
     };
-    const Case cases[] = {{1, 10, -12.6}, {10, 1, 12.6}, {2, 6, 50.4}, {2, 8, -50.4}};
+    const Case cases[] = {{1, 10, -12.6, 324}, {10, 1, 12.6, 0}, {2, 6, 50.4, 180}, {2, 8, -50.4, 252}};
     for (const Case& test : cases) {
         SCOPED_TRACE(testing::Message() << test.from << " -> " << test.to);
         view->needleAng = std::nan("");
@@ -376,7 +531,7 @@ TEST_F(DialViewDrawing, NeedleJumpsFirstThenTurnsTheShortWay) {
         frame();
         EXPECT_NEAR(view->needleAng - start, test.firstStepDegrees * radiansPerDegree, near);
         for (int i = 0; i < 60; ++i) frame();
-        EXPECT_NEAR(std::remainder(view->needleAng - (test.to - 1) * 36 * radiansPerDegree, 2 * std::numbers::pi), 0,
+        EXPECT_NEAR(std::remainder(view->needleAng - test.targetDegrees * radiansPerDegree, 2 * std::numbers::pi), 0,
                     1e-9);
     }
 
@@ -395,7 +550,7 @@ TEST_F(DialViewDrawing, RippleRingsGrowAndFade) {
     const Case cases[] = {
         {0.2, {70.4, 34}, {0.68, 0.85}},
         {0.5, {125, 74.04}, {0.425, 0.663}},
-        {1, {216, 165.04}, {0, 0.85 * 0.28}},
+        {1, {216, 165.04}, {0, 0.238}},
     };
     for (const double t : {0.0, 1.0}) {
         view->t = t;

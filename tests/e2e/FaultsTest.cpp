@@ -17,7 +17,7 @@
 #include <QMimeData>
 #include <map>
 
-#include "support/DialUserTest.h"
+#include "support/PasteRoadTest.h"
 
 #include <X11/keysym.h>
 
@@ -53,7 +53,7 @@ std::map<QString, QString> fingerprint(const QString& folder) {
     return entries;
 }
 
-class Faults : public DialUserTest {
+class Faults : public PasteRoadTest {
 protected:
     void SetUp() override { ASSERT_TRUE(display.isOpen()); }
 
@@ -63,6 +63,12 @@ protected:
         shake();
         ASSERT_TRUE(waitForDial()) << "no dial after the shake";
         processEventsFor(400);
+    }
+
+    // The agent over a paste target, with a shake's dial open.
+    void startWithDialOpen() {
+        ASSERT_NO_FATAL_FAILURE(startAgentOverTarget());
+        ASSERT_NO_FATAL_FAILURE(openDial());
     }
 
     // The agent is alive and still answers a shake: with files the dial, without the alert.
@@ -87,13 +93,10 @@ protected:
 
 TEST_F(Faults, AnotherClientTakingTheClipboardMidRunDoesNotStopTheRun) {
     const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
-    ASSERT_NO_FATAL_FAILURE(openDial());
+    ASSERT_NO_FATAL_FAILURE(startWithDialOpen());
 
     xdotool({"key", "4"});
-    ASSERT_TRUE(waitForPastes(target, 1));
+    ASSERT_TRUE(waitForPastes(*target, 1));
     // xclip serves its text in the background until someone takes the clipboard back.
     QProcess thief;
     thief.start("xclip", {"-selection", "clipboard", "-i"});
@@ -103,9 +106,9 @@ TEST_F(Faults, AnotherClientTakingTheClipboardMidRunDoesNotStopTheRun) {
     ASSERT_TRUE(thief.waitForFinished());
     ASSERT_EQ(readClipboard("UTF8_STRING"), "taken by another application");
 
-    ASSERT_TRUE(waitForPastes(target, 4)) << "the run stopped after the clipboard was taken";
+    ASSERT_TRUE(waitForPastes(*target, 4)) << "the run stopped after the clipboard was taken";
     processEventsFor(800);
-    EXPECT_EQ(urlsOf(target.pastes()), urls);
+    EXPECT_EQ(urlsOf(target->pastes()), urls);
     EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
 }
 
@@ -120,16 +123,13 @@ class SourceFolderFaults : public Faults, public ::testing::WithParamInterface<F
 
 TEST_P(SourceFolderFaults, WhileTheDialIsOpenNothingIsPastedAndTheAgentGoesOn) {
     agent.addDownloads({"a.txt", "b.txt", "c.txt"});
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
-    ASSERT_NO_FATAL_FAILURE(openDial());
+    ASSERT_NO_FATAL_FAILURE(startWithDialOpen());
 
     GetParam().apply(agent.downloads());
     xdotool({"key", "2"});
     ASSERT_TRUE(waitForNoDial());
     processEventsFor(1500);
-    EXPECT_TRUE(target.pastes().empty()) << GetParam().what;
+    EXPECT_TRUE(target->pastes().empty()) << GetParam().what;
     EXPECT_NO_FATAL_FAILURE(expectStillServing(false)) << GetParam().what;
 }
 
@@ -140,7 +140,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   [](const QString& downloads) {
                                       QDir(downloads).removeRecursively();
                                       QFile file(downloads);
-                                      file.open(QIODevice::WriteOnly);
+                                      ASSERT_TRUE(file.open(QIODevice::WriteOnly));
                                       file.write("not a folder\n");
                                   }}),
     [](const auto& test) { return test.index == 0 ? std::string("Removed") : std::string("ReplacedByAFile"); });
@@ -149,9 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
 // the clipboard, it puts its own text there, before the agent's keystroke.
 TEST_F(Faults, AClipboardTakenBetweenAWriteAndItsKeystrokeSkipsThatFileOnly) {
     const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(startAgentOverTarget());
     QClipboard* clipboard = QApplication::clipboard();
     bool taken = false;
     const auto connection = QObject::connect(clipboard, &QClipboard::dataChanged, [&] {
@@ -163,15 +161,15 @@ TEST_F(Faults, AClipboardTakenBetweenAWriteAndItsKeystrokeSkipsThatFileOnly) {
     ASSERT_NO_FATAL_FAILURE(openDial());
 
     xdotool({"key", "4"});
-    ASSERT_TRUE(waitForPastes(target, 3));
+    ASSERT_TRUE(waitForPastes(*target, 3));
     processEventsFor(1500);
     QObject::disconnect(connection);
 
     EXPECT_TRUE(taken) << "the second file's offer was never seen";
-    const auto pastes = target.pastes();
+    const auto pastes = target->pastes();
     for (const auto& paste : pastes) EXPECT_EQ(paste.urls.size(), 1u) << "a paste of something else";
     EXPECT_EQ(urlsOf(pastes), (std::vector<std::string>{urls[0], urls[2], urls[3]}));
-    EXPECT_TRUE(target.otherKeys().isEmpty()) << target.otherKeys().join('\n').toStdString();
+    EXPECT_TRUE(target->otherKeys().isEmpty()) << target->otherKeys().join('\n').toStdString();
     EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
 }
 
@@ -180,14 +178,11 @@ TEST_F(Faults, ATargetClosedDuringTheRunEndsTheRunAndNoOtherWindowGetsTheRest) {
     const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt"});
     PasteTarget bystander;
     ASSERT_TRUE(bystander.started());
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
-    ASSERT_NO_FATAL_FAILURE(openDial());
+    ASSERT_NO_FATAL_FAILURE(startWithDialOpen());
 
     xdotool({"key", "5"});
-    ASSERT_TRUE(waitForPastes(target, 1));
-    target.close();
+    ASSERT_TRUE(waitForPastes(*target, 1));
+    target->close();
     xdotool({"windowactivate", "--sync", bystander.windowId()});
     processEventsFor(3500);  // past the end the whole run would have had
 
@@ -198,25 +193,22 @@ TEST_F(Faults, ATargetClosedDuringTheRunEndsTheRunAndNoOtherWindowGetsTheRest) {
 
 TEST_F(Faults, AFileDeletedDuringTheRunLeavesTheRestOfTheRunIntact) {
     const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
-    ASSERT_NO_FATAL_FAILURE(openDial());
+    ASSERT_NO_FATAL_FAILURE(startWithDialOpen());
 
     xdotool({"key", "4"});
-    ASSERT_TRUE(waitForPastes(target, 1));
+    ASSERT_TRUE(waitForPastes(*target, 1));
     // Listed at the commit, gone before its turn on the clipboard.
     ASSERT_TRUE(QFile::remove(QDir(agent.downloads()).filePath("c.txt")));
-    ASSERT_TRUE(waitForPastes(target, 3));
+    ASSERT_TRUE(waitForPastes(*target, 3));
     processEventsFor(1200);
 
     // What still exists arrives in order, the newest last; the vanished file may have been
     // offered by name (its reference was taken at the commit) but nothing else is disturbed.
     std::vector<std::string> existing;
-    for (const auto& url : urlsOf(target.pastes()))
+    for (const auto& url : urlsOf(target->pastes()))
         if (url != urls[2]) existing.push_back(url);
     EXPECT_EQ(existing, (std::vector<std::string>{urls[0], urls[1], urls[3]}));
-    RecordProperty("vanished_file_offered", std::to_string(urlsOf(target.pastes()).size() == 4));
+    RecordProperty("vanished_file_offered", std::to_string(urlsOf(target->pastes()).size() == 4));
     EXPECT_NO_FATAL_FAILURE(expectStillServing(true));
 }
 
@@ -236,20 +228,17 @@ INSTANTIATE_TEST_SUITE_P(Faults, EndingSignals, ::testing::Values(SIGTERM, SIGIN
 // between the halves of a keystroke, and the run ends with the agent.
 TEST_F(Faults, ASignalDuringAPasteRunEndsItWithNoKeyLeftDown) {
     agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt"});
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
-    ASSERT_NO_FATAL_FAILURE(openDial());
+    ASSERT_NO_FATAL_FAILURE(startWithDialOpen());
 
     xdotool({"key", "6"});
-    ASSERT_TRUE(waitForPastes(target, 1));
+    ASSERT_TRUE(waitForPastes(*target, 1));
     processEventsFor(530);  // the next keystroke is due about 0.54 s after the first
     ASSERT_TRUE(agent.endBySignal(SIGTERM, 1000));
     EXPECT_TRUE(agent.endedNormally());
     for (KeySym key : {XK_Control_L, XK_v}) EXPECT_FALSE(display.isKeyDown(key)) << XKeysymToString(key);
-    const std::size_t pasted = target.pastes().size();
+    const std::size_t pasted = target->pastes().size();
     processEventsFor(1000);
-    EXPECT_EQ(target.pastes().size(), pasted) << "the run went on after the agent ended";
+    EXPECT_EQ(target->pastes().size(), pasted) << "the run went on after the agent ended";
     EXPECT_LT(pasted, 6u);
 }
 
@@ -286,10 +275,7 @@ TEST_F(Faults, AWholeRoadWritesNothingInsideTheSourceFolder) {
     ASSERT_EQ(symlink("a.txt", QFile::encodeName(downloads.filePath("link")).constData()), 0);
     const auto before = fingerprint(agent.downloads());
 
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
-    ASSERT_NO_FATAL_FAILURE(openDial());
+    ASSERT_NO_FATAL_FAILURE(startWithDialOpen());
     // Hover every position (thumbnails of each), then take the three newest.
     for (int k = 1; k <= 4; ++k) {
         const QPoint at = dialPosition(k);
@@ -298,7 +284,7 @@ TEST_F(Faults, AWholeRoadWritesNothingInsideTheSourceFolder) {
     processEventsFor(500);
     const QPoint three = dialPosition(3);
     xdotool({"mousemove", QString::number(three.x()), QString::number(three.y()), "sleep", "0.1", "click", "1"});
-    ASSERT_TRUE(waitForPastes(target, 3));
+    ASSERT_TRUE(waitForPastes(*target, 3));
     processEventsFor(800);
     agent.stop();
 
@@ -327,13 +313,10 @@ TEST_P(SettingsFaults, TheAgentStartsWithTheDefaultsAndNeverRewritesTheFile) {
     }
     const auto before = fingerprint(QFileInfo(path).path());
 
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
     // Downloads is read (every foreign folder value means Downloads) and a shake still opens it.
-    ASSERT_NO_FATAL_FAILURE(openDial());
+    ASSERT_NO_FATAL_FAILURE(startWithDialOpen());
     xdotool({"key", "1"});
-    EXPECT_TRUE(waitForPastes(target, 1));
+    EXPECT_TRUE(waitForPastes(*target, 1));
     processEventsFor(500);
     agent.stop();
 

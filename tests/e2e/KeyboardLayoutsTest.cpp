@@ -3,13 +3,16 @@
 #include <QApplication>
 #include <QRegularExpression>
 
-#include "support/DialUserTest.h"
+#include "support/PasteRoadTest.h"
+
+// Xlib's macros (Unsorted, None...) only after every Qt header.
 #include "support/KeyboardState.h"
+#include "support/XkbLayouts.h"
 
 namespace tavi::test {
 namespace {
 
-class KeyboardLayouts : public DialUserTest {
+class KeyboardLayouts : public PasteRoadTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.isOpen());
@@ -18,9 +21,19 @@ protected:
     void TearDown() override { setLayout("us"); }
 
     static bool setLayout(const QString& layout) {
-        return runCommand("setxkbmap", {"-layout", layout, "-option", ""}).exitCode == 0;
+        return runCommand("setxkbmap", xkbLayoutArguments(layout) + QStringList{"-option", ""}).exitCode == 0;
     }
-    static QByteArray keymap() { return runCommand("xkbcomp", {"-xkb", qgetenv("DISPLAY"), "-"}).output; }
+    // The keymap as xkbcomp writes it, less the keys that type nothing: some layouts (Thai in
+    // xkb-data 2.48) name a key with only NoSymbol, and once given back with no symbols it is not
+    // written at all, though it types nothing either way.
+    static QByteArray keymap() {
+        static const QRegularExpression typesNothing(
+            R"(^\s*key <[^>]+> \{\s*\[\s*NoSymbol(\s*,\s*NoSymbol)*\s*\]\s*\};\s*$)");
+        QByteArray kept;
+        for (const QByteArray& line : runCommand("xkbcomp", {"-xkb", qgetenv("DISPLAY"), "-"}).output.split('\n'))
+            if (!typesNothing.match(QString::fromLatin1(line)).hasMatch()) kept += line + '\n';
+        return kept;
+    }
 
     // Quick strokes ending at the centre, then a click on position 1: the newest file.
     void pasteNewest() {
@@ -42,28 +55,26 @@ protected:
 // Each layout is set while the agent runs, as desktops apply the user's layout after autostart.
 // Thai alone has no "v" in any group; with "th,us" the Thai group is in force.
 TEST_F(KeyboardLayouts, EveryPasteArrivesAsCtrlVWhateverLayoutIsInForce) {
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(startAgentOverTarget());
 
     const QStringList layouts = {"us", "us(dvorak)", "de", "th", "th,us", "us"};
     for (int i = 0; i < layouts.size(); ++i) {
         SCOPED_TRACE(layouts[i].toStdString());
         const std::string name = std::to_string(i) + "-" +
-                                 QString(layouts[i]).replace(QRegularExpression("[,()]"), "-").toStdString() + ".txt";
+                                 QString(layouts[i]).replace(QRegularExpression("[^a-z]+"), "-").toStdString() + ".txt";
         const std::string url = agent.addDownloads({name}).front();
         ASSERT_TRUE(setLayout(layouts[i]));
         const QByteArray layoutKeymap = keymap();
         const auto groupsBefore = keyboard.groups();
 
         ASSERT_NO_FATAL_FAILURE(pasteNewest());
-        ASSERT_TRUE(waitForPastes(target, i + 1)) << target.lines().join('\n').toStdString();
+        ASSERT_TRUE(waitForPastes(*target, i + 1)) << target->lines().join('\n').toStdString();
         processEventsFor(300);
 
-        const auto pastes = target.pastes();
+        const auto pastes = target->pastes();
         ASSERT_EQ(pastes.size(), std::size_t(i + 1));
         EXPECT_EQ(pastes.back().urls, std::vector<std::string>{url});
-        EXPECT_TRUE(target.otherKeys().isEmpty()) << target.otherKeys().join('\n').toStdString();
+        EXPECT_TRUE(target->otherKeys().isEmpty()) << target->otherKeys().join('\n').toStdString();
         EXPECT_EQ(keyboard.keysDown(), std::vector<int>{});
         EXPECT_EQ(keyboard.groups(), groupsBefore) << "the group in force and the locked one are the user's again";
         // A key lent for the keystroke is given back once the keystroke is long over.

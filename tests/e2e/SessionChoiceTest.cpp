@@ -60,17 +60,22 @@ TEST_F(SessionChoice, AnUnknownNameEndsTheAgentListingTheKnownOnes) {
     EXPECT_EQ(agent_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent_.exitCode(), 1);
     EXPECT_EQ(errors().trimmed(),
-              "tavi: TAVI_SESSION names no session Tavi knows: \"sway-ish\" (known: kde, gnome, x11)");
+              "tavi: TAVI_SESSION names no session Tavi knows: \"sway-ish\" (known: kde, gnome, wlroots, x11)");
 }
 
 TEST_F(SessionChoice, AForcedSessionThatCannotStartSaysWhyAndEnds) {
-    // No Wayland compositor here: KDE's services cannot be had, whatever the desktop says.
-    launch({{"TAVI_SESSION", "kde"}, {"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "KDE"}});
-    ASSERT_TRUE(ended(10000));
-    EXPECT_EQ(agent_.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(agent_.exitCode(), 1);
-    EXPECT_EQ(errors().trimmed(),
-              "tavi: the kde session (TAVI_SESSION) cannot start: no Wayland compositor answers (WAYLAND_DISPLAY)");
+    // No Wayland compositor here: KDE's and wlroots' services cannot be had, whatever the
+    // desktop says it is.
+    for (const char* name : {"kde", "wlroots"}) {
+        SCOPED_TRACE(name);
+        launch({{"TAVI_SESSION", name}, {"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "KDE"}});
+        ASSERT_TRUE(ended(10000));
+        EXPECT_EQ(agent_.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(agent_.exitCode(), 1);
+        EXPECT_EQ(errors().trimmed(), QString("tavi: the %1 session (TAVI_SESSION) cannot start: no Wayland compositor "
+                                              "answers (WAYLAND_DISPLAY)")
+                                          .arg(name));
+    }
 }
 
 TEST_F(SessionChoice, AForcedSessionThatCanStartServes) {

@@ -5,7 +5,7 @@
 #include <QMessageBox>
 #include <cmath>
 
-#include "support/DialUserTest.h"
+#include "support/PasteRoadTest.h"
 
 namespace tavi::test {
 namespace {
@@ -30,7 +30,7 @@ double differingShare(const QImage& a, const QImage& b) {
 
 bool isAccentOrange(QRgb c) { return qRed(c) > 180 && qGreen(c) > 40 && qGreen(c) < 140 && qBlue(c) < 70; }
 
-class ShakeToPaste : public DialUserTest {
+class ShakeToPaste : public PasteRoadTest {
 protected:
     void SetUp() override {
         ASSERT_TRUE(display.isOpen());
@@ -90,18 +90,15 @@ protected:
 
 TEST_F(ShakeToPaste, ClickingPositionThreePastesTheThreeNewestOldestFirst) {
     const auto urls = agent.addDownloads({"a.txt", "b.txt", "c d.txt", "e.txt", "f.txt"});
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    const Window targetWindow = display.activeWindow();
-    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(startAgentOverTarget());
     ASSERT_NO_FATAL_FAILURE(openDial());
 
     const QPoint three = dialPosition(3);
     xdotool({"mousemove", QString::number(three.x()), QString::number(three.y()), "sleep", "0.1", "click", "1"});
-    ASSERT_TRUE(waitForPastes(target, 3));
+    ASSERT_TRUE(waitForPastes(*target, 3));
     processEventsFor(800);
 
-    const auto pastes = target.pastes();
+    const auto pastes = target->pastes();
     EXPECT_EQ(pastes.size(), 3u);
     EXPECT_EQ(urlsOf(pastes), (std::vector<std::string>{urls[2], urls[3], urls[4]}));
     EXPECT_FALSE(dial()) << "the dial is gone";
@@ -111,17 +108,14 @@ TEST_F(ShakeToPaste, ClickingPositionThreePastesTheThreeNewestOldestFirst) {
 
 TEST_F(ShakeToPaste, EscapeClosesTheDialAndPastesNothing) {
     agent.addDownloads({"a.txt", "b.txt", "c.txt"});
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    const Window targetWindow = display.activeWindow();
-    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(startAgentOverTarget());
     ASSERT_NO_FATAL_FAILURE(openDial());
 
     xdotool({"key", "Escape"});
     ASSERT_TRUE(waitForNoDial());
     processEventsFor(1500);
-    EXPECT_TRUE(target.pastes().empty());
-    EXPECT_FALSE(target.otherKeys().contains("key Esc")) << "the Escape press reaches no application";
+    EXPECT_TRUE(target->pastes().empty());
+    EXPECT_FALSE(target->otherKeys().contains("key Esc")) << "the Escape press reaches no application";
     EXPECT_EQ(display.activeWindow(), targetWindow);
 
     // The detector is running again: the next shake opens a new dial.
@@ -132,15 +126,13 @@ TEST_F(ShakeToPaste, EscapeClosesTheDialAndPastesNothing) {
 
 TEST_F(ShakeToPaste, DigitTwoPastesTheTwoNewest) {
     const auto urls = agent.addDownloads({"a.txt", "b.txt", "c.txt", "d.txt"});
-    PasteTarget target;
-    ASSERT_TRUE(target.started());
-    ASSERT_TRUE(agent.start(display));
+    ASSERT_NO_FATAL_FAILURE(startAgentOverTarget());
     ASSERT_NO_FATAL_FAILURE(openDial());
 
     xdotool({"key", "2"});
-    ASSERT_TRUE(waitForPastes(target, 2));
+    ASSERT_TRUE(waitForPastes(*target, 2));
     processEventsFor(800);
-    EXPECT_EQ(urlsOf(target.pastes()), (std::vector<std::string>{urls[2], urls[3]}));
+    EXPECT_EQ(urlsOf(target->pastes()), (std::vector<std::string>{urls[2], urls[3]}));
     EXPECT_FALSE(dial());
 }
 
@@ -155,8 +147,11 @@ TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
 
     // The box must look exactly like one made with the expected texts, as the agent makes its
     // alerts: the same size, and the same pixels but for the focus and default-button cues.
+    // It must not take the focus from the agent's alert (Qt 6.8 activates even a box shown off the
+    // screen), and it goes before the Return meant for the alert.
     QMessageBox expected;
     expected.setAttribute(Qt::WA_DontShowOnScreen);
+    expected.setAttribute(Qt::WA_ShowWithoutActivating);
     expected.setWindowTitle("Tavi");
     expected.setIcon(QMessageBox::Information);
     expected.setText("Downloads ว่าง / อ่านไม่ได้");
@@ -167,6 +162,7 @@ TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {
     expected.show();
     processEventsFor(200);
     const QImage reference = expected.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    expected.hide();
     const QImage shown = display.capture(alert->id);
     shots.push_back(shown);
     ASSERT_EQ(shown.size(), reference.size());

@@ -11,6 +11,7 @@
 #include "platform/qt/QtTrayColors.h"
 #include "support/Agent.h"
 #include "support/ExternalCommand.h"
+#include "support/Tint2Tray.h"
 #include "support/X11Display.h"
 
 namespace tavi::test {
@@ -44,13 +45,10 @@ struct Desktop {
     QStringList arguments;
     bool statusNotifierHost = false;  // xfce4-panel, with its colour scheme given by settings.ini
     bool dark = false;
+    const char* trayColor = nullptr;  // a flat tint2 tray of this colour instead of tint2's own look
 };
 
 void PrintTo(const Desktop& desktop, std::ostream* out) { *out << desktop.name; }
-
-const QStringList trayerArguments = {"--edge",   "top", "--align",       "right", "--widthtype",   "request",
-                                     "--height", "32",  "--SetDockType", "true",  "--transparent", "true",
-                                     "--alpha",  "0",   "--tint"};
 
 // One panel of the kind a user runs, in the test session, with the agent's own home as its
 // user's (so an xfce4-panel reads the same GTK settings the agent does). xfce4-panel hosts the
@@ -129,7 +127,12 @@ protected:
         panel.setProcessEnvironment(env);
         panel.setProcessChannelMode(QProcess::ForwardedOutputChannel);
         panel.setStandardErrorFile(QProcess::nullDevice());
-        panel.start(desktop.program, desktop.arguments);
+        QStringList arguments = desktop.arguments;
+        if (desktop.trayColor) {
+            arguments = tint2TrayArguments(config() + "/flat-tray", desktop.trayColor);
+            ASSERT_FALSE(arguments.isEmpty()) << "cannot write the tray's configuration";
+        }
+        panel.start(desktop.program, arguments);
         ASSERT_TRUE(panel.waitForStarted());
     }
 
@@ -193,14 +196,13 @@ TEST_P(TrayLegibility, TheTitleStandsOutOnThePanel) {
     EXPECT_GE(m.contrast, 4.5) << "glyph " << m.glyph.name().toStdString() << " on " << m.panel.name().toStdString();
 }
 
-const Desktop trayerDark{"TrayerDark", "trayer", trayerArguments + QStringList{"0x202020"}};
+const Desktop flatDark{"FlatDark", "tint2", {}, false, false, "#202020"};
 const Desktop xfcePanelLight{"XfcePanelLight", "xfce4-panel", {}, true, false};
 
 std::string nameOf(const ::testing::TestParamInfo<Desktop>& info) { return info.param.name; }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, TrayLegibility,
-                         ::testing::Values(trayerDark,
-                                           Desktop{"TrayerLight", "trayer", trayerArguments + QStringList{"0xe0e0e0"}},
+                         ::testing::Values(flatDark, Desktop{"FlatLight", "tint2", {}, false, false, "#e0e0e0"},
                                            Desktop{"Tint2", "tint2", {}},
                                            Desktop{"XfcePanelDark", "xfce4-panel", {}, true, true}, xfcePanelLight),
                          nameOf);
@@ -232,7 +234,7 @@ TEST_P(TrayColorsFollow, TheTitleTakesTheForegroundTheTrayNames) {
         << "glyph " << measure(shot.copy(*hostArea())).glyph.name().toStdString();
 }
 
-INSTANTIATE_TEST_SUITE_P(XEmbed, TrayColorsFollow, ::testing::Values(trayerDark), nameOf);
+INSTANTIATE_TEST_SUITE_P(XEmbed, TrayColorsFollow, ::testing::Values(flatDark), nameOf);
 
 using DesktopSchemeFollow = TrayLegibility;
 

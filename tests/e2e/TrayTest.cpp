@@ -2,9 +2,11 @@
 
 #include <QApplication>
 #include <QProcess>
+#include <QTemporaryDir>
 
 #include "support/Agent.h"
 #include "support/ExternalCommand.h"
+#include "support/Tint2Tray.h"
 #include "support/X11Display.h"
 
 namespace tavi::test {
@@ -24,7 +26,7 @@ protected:
 
     // The agent's icon window inside the tray, once embedded.
     std::optional<X11Display::WindowInfo> embeddedIcon() const {
-        for (const auto& host : display.windowsOfClass("trayer"))
+        for (const auto& host : display.windowsOfClass("tint2"))
             for (const auto& icon : display.windowsOfClass("tavi", host.id))
                 if (icon.viewable) return icon;
         return std::nullopt;
@@ -50,11 +52,16 @@ protected:
         return menu;
     }
 
-    // Starts a tray, then the agent in it, and opens the agent's menu from its icon.
-    void openMenuInTrayer(std::optional<X11Display::WindowInfo>& menu) {
-        tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                              "--SetDockType", "true"});
+    void startTray() {
+        const QStringList arguments = tint2TrayArguments(trayConfig.path(), "#303030");
+        ASSERT_FALSE(arguments.isEmpty()) << "cannot write the tray's configuration";
+        tray.start("tint2", arguments);
         ASSERT_TRUE(tray.waitForStarted());
+    }
+
+    // Starts a tray, then the agent in it, and opens the agent's menu from its icon.
+    void openMenuInTray(std::optional<X11Display::WindowInfo>& menu) {
+        ASSERT_NO_FATAL_FAILURE(startTray());
         ASSERT_TRUE(agent.start(display));
         std::optional<X11Display::WindowInfo> icon;
         ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000));
@@ -72,6 +79,7 @@ protected:
 
     X11Display display;
     Agent agent;
+    QTemporaryDir trayConfig;
     QProcess tray;
 };
 
@@ -81,9 +89,7 @@ TEST_F(LateTray, IconAppearsWhenTheTrayDoesAndOpensTheMenuWithItsHeader) {
     EXPECT_FALSE(embeddedIcon());
     EXPECT_TRUE(agent.isRunning());
 
-    tray.start("trayer", {"--edge", "top", "--align", "right", "--widthtype", "request", "--height", "32",
-                          "--SetDockType", "true"});
-    ASSERT_TRUE(tray.waitForStarted());
+    ASSERT_NO_FATAL_FAILURE(startTray());
     std::optional<X11Display::WindowInfo> icon;
     ASSERT_TRUE(processEventsUntil([&] { return (icon = embeddedIcon()).has_value(); }, 5000)) << "icon not embedded";
 
@@ -106,7 +112,7 @@ TEST_F(LateTray, IconAppearsWhenTheTrayDoesAndOpensTheMenuWithItsHeader) {
 TEST_F(LateTray, TheMenusTestItemOpensTheDial) {
     agent.addDownloads({"a.txt", "b.txt"});
     std::optional<X11Display::WindowInfo> menu;
-    ASSERT_NO_FATAL_FAILURE(openMenuInTrayer(menu));
+    ASSERT_NO_FATAL_FAILURE(openMenuInTray(menu));
 
     // The first item below the header and its separator.
     runCommand("xdotool", {"mousemove", QString::number(menu->x + 60), QString::number(menu->y + 70), "sleep", "0.2",
@@ -121,7 +127,7 @@ TEST_F(LateTray, TheMenusTestItemOpensTheDial) {
 // opens nothing. With Downloads empty, a shake that counted would show the empty-folder alert.
 TEST_F(LateTray, ShakesOverTheOpenMenuOrTheAlertOpenNothing) {
     std::optional<X11Display::WindowInfo> menu;
-    ASSERT_NO_FATAL_FAILURE(openMenuInTrayer(menu));
+    ASSERT_NO_FATAL_FAILURE(openMenuInTray(menu));
 
     shakeAt(menu->x + menu->width / 2 + 40, menu->y + 70);
     processEventsFor(1500);

@@ -1,6 +1,7 @@
 // When the X server goes away under a running agent, the agent ends promptly and cleanly: it
 // neither hangs on a dead connection nor dies of a signal (no core dump). The server here is a
-// private Xvfb, so the session's display is untouched.
+// private Xvfb, so the session's display is untouched. Started with no display at all, it says
+// so and ends with an error instead of Qt's abort.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
@@ -86,6 +87,45 @@ TEST(XServerLoss, TheAgentEndsWithinASecondWithoutASignal) {
     RecordProperty("exit_code", std::to_string(agent.exitCode()));
     std::cout << "agent ended " << ms << " ms after its X server, exit code " << agent.exitCode() << ": "
               << agent.readAll().trimmed().toStdString() << "\n";
+}
+
+// Unset and set-but-empty both mean no session; standard output stays empty.
+TEST(NoGraphicalSession, TheAgentSaysSoAndEndsWithStatusOne) {
+    static int argc = 1;
+    static char name[] = "tavi-e2e";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance()) new QCoreApplication(argc, argv);
+
+    struct Case {
+        const char* name;
+        bool empty;  // set to "" rather than unset
+    };
+    for (const Case c : {Case{"unset", false}, Case{"empty", true}}) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir home;
+        QProcess agent;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        for (const char* variable : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) env.remove(variable);
+        if (c.empty) {
+            env.insert("DISPLAY", "");
+            env.insert("WAYLAND_DISPLAY", "");
+        }
+        env.insert("HOME", home.path());
+        env.insert("XDG_CONFIG_HOME", home.filePath("config"));
+        agent.setProcessEnvironment(env);
+        agent.start(TAVI_BINARY_DIR "/tavi", {});
+        ASSERT_TRUE(agent.waitForStarted(5000));
+        if (!agent.waitForFinished(10000)) {
+            agent.kill();
+            agent.waitForFinished();
+            FAIL() << "the agent keeps running without a display";
+        }
+        EXPECT_EQ(agent.exitStatus(), QProcess::NormalExit) << "ended by a signal";
+        EXPECT_EQ(agent.exitCode(), 1);
+        EXPECT_EQ(agent.readAllStandardError().toStdString(),
+                  "tavi: no graphical session (neither WAYLAND_DISPLAY nor DISPLAY is set)\n");
+        EXPECT_EQ(agent.readAllStandardOutput().toStdString(), "");
+    }
 }
 
 }  // namespace

@@ -36,8 +36,13 @@ TEST(FileURLTest, GLibReadsBackEveryPath) {
     std::string everyByte = "/d/";
     for (int byte = 1; byte < 256; ++byte)
         if (byte != '/') everyByte += static_cast<char>(byte);
-    const std::string paths[] = {"/home/me/Downloads/a b.png", "/d/100%25.txt", "/d/%E0%B9%84", "/d/ไฟล์ (1).pdf",
-                                 "/d/caf\xE9\x80.txt",          "/",             everyByte};
+    const std::string paths[] = {"/home/me/Downloads/a b.png",
+                                 "/d/100%25.txt",
+                                 "/d/%E0%B9%84",
+                                 "/d/ไฟล์ (1).pdf",
+                                 "/d/caf\xE9\x80.txt",
+                                 "/",
+                                 everyByte};
     for (const std::string& path : paths) {
         gchar* back = g_filename_from_uri(fileURL(path).c_str(), nullptr, nullptr);
         ASSERT_NE(back, nullptr) << fileURL(path);

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "platform/Files.h"
+#include "platform/linux/WorkerThreads.h"
 #include "platform/qt/FreedesktopThumbnailCache.h"
-#include "platform/qt/WorkerThreads.h"
 
 namespace tavi {
 

@@ -44,7 +44,9 @@ public:
     std::vector<Operation> operations;
 
 protected:
-    void record(Operation operation) override { operations.push_back(std::move(operation)); }
+    // Not inlined into the base's saveState(): there gcc 14 and 16 see the move of a variant known
+    // to hold an empty alternative as reading the others' members (a false maybe-uninitialized).
+    [[gnu::noinline]] void record(Operation operation) override { operations.push_back(std::move(operation)); }
 };
 
 }  // namespace tavi

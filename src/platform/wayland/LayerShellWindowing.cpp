@@ -26,6 +26,13 @@ std::unique_ptr<LayerShellWindowing> LayerShellWindowing::create(WaylandConnecti
     auto* compositor = connection.bind<wl_compositor>(wl_compositor_interface, compositorVersion);
     auto* shm = connection.bind<wl_shm>(wl_shm_interface, shmVersion);
     auto* layerShell = connection.bind<zwlr_layer_shell_v1>(zwlr_layer_shell_v1_interface, layerShellVersion);
+    // A connection lost meanwhile binds nothing.
+    if (!compositor || !shm || !layerShell) {
+        if (compositor) wl_compositor_destroy(compositor);
+        if (shm) wl_shm_destroy(shm);
+        if (layerShell) wl_proxy_destroy(reinterpret_cast<wl_proxy*>(layerShell));
+        return nullptr;
+    }
     return std::unique_ptr<LayerShellWindowing>(new LayerShellWindowing(compositor, shm, layerShell, connection));
 }
 

@@ -136,7 +136,10 @@ void WaylandConnection::lose(const char* what) {
         message += std::string(what) + ": " + std::strerror(error ? error : errno);
     }
     std::fputs((message + ")\n").c_str(), stderr);
-    QCoreApplication::exit(1);
+    // Queued, so that a loss before the event loop runs (while the services are made) ends the
+    // agent too once it starts: exit() alone does nothing then.
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [] { QCoreApplication::exit(1); }, Qt::QueuedConnection);
 }
 
 }  // namespace tavi

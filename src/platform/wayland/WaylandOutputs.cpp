@@ -29,6 +29,7 @@ void updateLogical(Output& output) {
     if (output.xdgSize.isValid() && !output.xdgSize.isEmpty())
         output.logical = QRect(output.xdgPosition, output.xdgSize);
     else output.logical = QRect(output.position, logicalSizeOf(output));
+    if (output.owner && output.owner->onChange) output.owner->onChange();
 }
 
 const wl_output_listener outputListener = {
@@ -78,6 +79,7 @@ WaylandOutputs::WaylandOutputs(WaylandConnection& connection)
 }
 
 WaylandOutputs::~WaylandOutputs() {
+    onChange = nullptr;
     while (!outputs_.empty()) remove(outputs_.back()->name);
     if (xdgOutputs_) zxdg_output_manager_v1_destroy(xdgOutputs_);
     wl_registry_destroy(registry_);
@@ -95,6 +97,7 @@ void WaylandOutputs::onGlobalRemove(void* data, wl_registry*, std::uint32_t name
 void WaylandOutputs::add(std::uint32_t name, std::uint32_t version) {
     auto output = std::make_unique<Output>();
     output->name = name;
+    output->owner = this;
     output->output = static_cast<wl_output*>(
         wl_registry_bind(registry_, name, &wl_output_interface, std::min(version, outputVersion)));
     wl_output_add_listener(output->output, &outputListener, output.get());
@@ -115,6 +118,7 @@ void WaylandOutputs::remove(std::uint32_t name) {
     if (wl_output_get_version((*found)->output) >= WL_OUTPUT_RELEASE_SINCE_VERSION) wl_output_release((*found)->output);
     else wl_output_destroy((*found)->output);
     outputs_.erase(found);
+    if (onChange) onChange();
 }
 
 const WaylandOutputs::Output* WaylandOutputs::at(QPointF point) const {

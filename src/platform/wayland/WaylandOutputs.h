@@ -3,6 +3,7 @@
 #include <QPointF>
 #include <QRect>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -32,6 +33,7 @@ public:
         QSize modePixels;
         std::int32_t transform = 0;
         zxdg_output_v1* xdgOutput = nullptr;
+        WaylandOutputs* owner = nullptr;
         QPoint xdgPosition;
         QSize xdgSize;
     };
@@ -48,6 +50,11 @@ public:
     int highestScale() const;
     // The bounds of the outputs in the logical space; empty without any.
     QRect logicalDesktop() const;
+    // Every output there is now, in the order they came.
+    const std::vector<std::unique_ptr<Output>>& all() const { return outputs_; }
+    // Called after an output's geometry is complete or changed (at its done) and after one is
+    // gone, already removed from all().
+    std::function<void()> onChange;
 
 private:
     void add(std::uint32_t name, std::uint32_t version);

@@ -64,6 +64,10 @@ const wl_keyboard_listener WaylandSeatListeners::keyboard = {
     .repeat_info = [](void*, wl_keyboard*, std::int32_t, std::int32_t) {},
 };
 
+// The pointer events newer than the bound seat version (axis_relative_direction, warp) are in
+// newer headers only and never sent to this seat: their members stay null.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
 const wl_pointer_listener WaylandSeatListeners::pointer = {
     .enter = [](void* data, wl_pointer*, std::uint32_t serial, wl_surface* surface, wl_fixed_t x,
                 wl_fixed_t y) { of(data).pointerEntered(serial, surface, pointOf(x, y)); },
@@ -92,6 +96,7 @@ const wl_pointer_listener WaylandSeatListeners::pointer = {
     .axis_discrete = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
     .axis_value120 = [](void*, wl_pointer*, std::uint32_t, std::int32_t) {},
 };
+#pragma GCC diagnostic pop
 
 // A seat of its own, not the connection's shared one: a proxy has one listener, and this one
 // listens for the seat's capabilities.

@@ -366,8 +366,8 @@ TEST_F(QtThumbnailGeneratorTest, FileURIsAreGLibsOwn) {
     for (int byte = 1; byte < 256; ++byte)
         if (byte != '/') everyByte += static_cast<char>(byte);
     const std::string paths[] = {
-        "/tmp/a b.pdf", "/x/100%.txt", "/x/a#b?c", "/x/[a];{b}|\"<>\\^`", "/x/!$&'()*+,-.:=@_~",
-        "/x/ก.txt",     "/x/\xff\x01.bin", "/",        "/x//y/./z/../w",     everyByte,
+        "/tmp/a b.pdf", "/x/100%.txt",     "/x/a#b?c", "/x/[a];{b}|\"<>\\^`", "/x/!$&'()*+,-.:=@_~",
+        "/x/ก.txt",     "/x/\xff\x01.bin", "/",        "/x//y/./z/../w",      everyByte,
     };
     for (const std::string& path : paths) {
         gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);

@@ -9,6 +9,7 @@
 #include "platform/x11/X11KeyEvents.h"
 #include "support/ExternalCommand.h"
 #include "support/KeyboardState.h"
+#include "support/XkbLayouts.h"
 
 #include <X11/keysym.h>
 
@@ -84,10 +85,10 @@ TEST_F(X11KeyEventsTest, AKeyDownHoldsExactlyItsModifiersAndKeyUntilTheSourceGoe
 TEST_F(X11KeyEventsTest, TheKeyDownTypesItsKeyInTheLayoutInForceAndTheGroupComesBack) {
     ASSERT_TRUE(keyboard.connected());
     struct UsAgain {
-        ~UsAgain() { test::runCommand("setxkbmap", {"-layout", "us"}); }
+        ~UsAgain() { test::runCommand("setxkbmap", test::xkbLayoutArguments("us")); }
     } usAgain;
     for (const char* layout : {"us", "us(dvorak)", "th,us", "th", "us"}) {
-        ASSERT_EQ(test::runCommand("setxkbmap", {"-layout", layout}).exitCode, 0);
+        ASSERT_EQ(test::runCommand("setxkbmap", test::xkbLayoutArguments(layout)).exitCode, 0);
         const auto groups = keyboard.groups();
         for (const Shortcut& shortcut : shortcuts) {
             SCOPED_TRACE(std::string(layout) + " " + shortcut.name);

@@ -1,4 +1,4 @@
-#include "platform/qt/WorkerThreads.h"
+#include "platform/linux/WorkerThreads.h"
 
 #include <system_error>
 
