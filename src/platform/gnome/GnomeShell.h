@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <cstdint>
@@ -36,8 +37,9 @@ public:
     // Whether the shell still has that window; false when it cannot be asked.
     bool hasWindow(std::uint64_t window);
     // Types a paste shortcut on the extension's keyboard: "ctrl+v", "ctrl+shift+v" or
-    // "shift+insert", the only keys it types.
-    void paste(const char* shortcut);
+    // "shift+insert", the only keys it types; `keys` holds, per layout group, the Linux key code
+    // that types the shortcut's V or Insert there (0 where the group has none).
+    void paste(const char* shortcut, const QList<uint>& keys);
     void captureDialKeys(bool capture);
 
     // Called for every pointer move, in global pixels, and for every dial key with its text.
