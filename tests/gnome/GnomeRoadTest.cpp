@@ -221,7 +221,7 @@ void expectRefusedEverything(QDBusConnection bus, RemoteDesktop& input, WaylandP
         EXPECT_EQ(callExtension(method, arguments, bus).errorName(), accessDenied) << method;
     for (int i = 0; i < 20; ++i) input.movePointer(i % 2 ? 3 : -3, 0);
     input.pressKey(XK_3);
-    input.pressKey(XK_KP_4);
+    input.pressKeycode(KEY_KP4);  // KP_4: Num Lock is on
     input.pressKey(XK_Escape);
     EXPECT_TRUE(processEventsUntil([&] { return target.count("key") >= keysBefore + 3; }, 3000))
         << "keys were taken from the application: " << target.state().toStdString();
@@ -229,6 +229,27 @@ void expectRefusedEverything(QDBusConnection bus, RemoteDesktop& input, WaylandP
     EXPECT_EQ(target.count("key"), keysBefore + 3) << target.state().toStdString();
     EXPECT_TRUE(target.pastes().empty()) << "a paste shortcut was typed";
     for (const char* member : {"PointerMoved", "DialKey"}) EXPECT_EQ(sent.count(member, name), 0u) << member;
+}
+
+std::size_t linesEqualTo(const WaylandPasteTarget& window, const QString& wanted) {
+    std::size_t n = 0;
+    for (const QString& line : window.lines()) n += line == wanted;
+    return n;
+}
+
+// Closes a window as its close button does, through the window manager's protocol.
+void closeWindow(Window window) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = long(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XCloseDisplay(display);
 }
 
 QString nameOwner() { return QDBusConnection::sessionBus().interface()->serviceOwner(agentName).value(); }
@@ -257,6 +278,9 @@ TEST_F(GnomeRoad, StrangerHoldingTheNameFirstGetsNothingAndTheAgentTakesItOver) 
 
     stranger.unregisterService(agentName);
     ASSERT_TRUE(processEventsUntil([&] { return nameOwnerPid() == uint(agent.pid()); }, 3000));
+    // The alert said at launch that the agent was not served; it covers the target.
+    if (const auto alert = display.shownWindowTitled("tavi", "Tavi")) closeWindow(alert->id);
+    ASSERT_TRUE(processEventsUntil([&] { return !display.shownWindowTitled("tavi", "Tavi"); }, 5000));
     ASSERT_TRUE(pointAndClickAtCentre());
     ASSERT_TRUE(processEventsUntil([&] { return target.isActive(); }, 5000));
     shake();
@@ -367,30 +391,29 @@ TEST_F(GnomeRoad, EveryKeyStaysWithTheDialWhileItIsOpen) {
 // A modifier the user still holds when a paste is due would join the shortcut (Ctrl+Shift+V is
 // paste-special, Ctrl+Alt+V another command): the paste waits until it is let go.
 TEST_F(GnomeRoad, HeldModifierDoesNotJoinThePasteShortcut) {
-    struct Case {
-        unsigned modifier;
-        unsigned digit;  // what the user chooses with while holding it
-    };
-    // Alt+2 types "2"; Shift turns the keypad's 2 into KP_2 whatever Num Lock says.
-    for (const Case& held : {Case{XK_Alt_L, XK_2}, Case{XK_Shift_L, XK_KP_2}}) {
-        SCOPED_TRACE(held.modifier);
+    for (const unsigned modifier : {XK_Alt_L, XK_Shift_L, XK_Control_L}) {
+        SCOPED_TRACE(modifier);
         Agent run;
         run.addDownloads({"a.txt", "b.txt"});
         ASSERT_TRUE(run.start(display));
-        const std::size_t pastesBefore = target.pastes().size();
+        const std::size_t pastesBefore = target.pastes().size(), symsBefore = target.count("sym"),
+                          ctrlVBefore = linesEqualTo(target, "sym 0x76 ctrl");
         shake();
         ASSERT_TRUE(waitForDial());
-        input.keyDown(held.modifier);
-        input.pressKey(held.digit);
+        // Pressed as the dial takes the digit, before the paste begins.
+        input.pressKey(XK_2);
+        input.keyDown(modifier);
         ASSERT_TRUE(waitForNoDial());
         processEventsFor(1000);
-        EXPECT_EQ(target.pastes().size(), pastesBefore) << "pasted while the user held " << held.modifier;
-        input.keyUp(held.modifier);
+        EXPECT_EQ(target.pastes().size(), pastesBefore) << "pasted while the user held the modifier";
+        EXPECT_EQ(target.count("sym"), symsBefore) << target.state().toStdString();
+        input.keyUp(modifier);
         ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= pastesBefore + 2; }, 10000))
             << target.state().toStdString();
         processEventsFor(500);
         EXPECT_EQ(target.count("key"), 0u) << target.state().toStdString();
-        EXPECT_EQ(target.count("sym 0x76 ctrl"), target.count("sym")) << target.state().toStdString();
+        EXPECT_EQ(target.count("sym"), symsBefore + 2) << target.state().toStdString();
+        EXPECT_EQ(linesEqualTo(target, "sym 0x76 ctrl"), ctrlVBefore + 2) << target.state().toStdString();
         run.stop();
     }
 }
@@ -409,30 +432,31 @@ public:
     XWaylandKeymap(const XWaylandKeymap&) = delete;
     XWaylandKeymap& operator=(const XWaylandKeymap&) = delete;
 
-    KeySym symbol(unsigned code, int group) {
-        refresh();
-        return XkbKeycodeToKeysym(display_, static_cast<::KeyCode>(code + 8), group, 0);
-    }
-    // What tells layouts apart: the symbols of the V and Y keys in the first group, and the
-    // number of groups.
-    QString probe() {
-        refresh();
-        XkbDescPtr map = XkbGetMap(display_, XkbKeySymsMask, XkbUseCoreKbd);
+    // The first level's symbol of the key of Linux code `code` in `group` (wrapped, as XKB
+    // does for a key with fewer groups), and the keymap's number of groups.
+    std::pair<KeySym, int> symbol(unsigned code, int group) const {
+        XEvent event;
+        while (XPending(display_) > 0) XNextEvent(display_, &event);
+        XkbDescPtr map = XkbGetMap(display_, XkbKeyTypesMask | XkbKeySymsMask, XkbUseCoreKbd);
+        if (!map) return {NoSymbol, 0};
         int groups = 0;
-        if (map) {
-            for (int key = map->min_key_code; key <= map->max_key_code; ++key)
-                groups = std::max(groups, int(XkbKeyNumGroups(map, key)));
-            XkbFreeKeyboard(map, 0, True);
-        }
-        return QString("%1 %2 %3").arg(symbol(KEY_V, 0)).arg(symbol(KEY_Y, 0)).arg(groups);
+        for (int key = map->min_key_code; key <= map->max_key_code; ++key)
+            groups = std::max(groups, int(XkbKeyNumGroups(map, key)));
+        const int key = int(code) + 8;
+        KeySym found = NoSymbol;
+        if (const int keyGroups = XkbKeyNumGroups(map, key); keyGroups > 0)
+            found = XkbKeySymEntry(map, key, 0, group % keyGroups);
+        XkbFreeKeyboard(map, 0, True);
+        return {found, groups};
+    }
+    // What tells the layouts apart: the symbols of the V and Y keys in the first group, and the
+    // number of groups.
+    QString probe() const {
+        const auto [v, groups] = symbol(KEY_V, 0);
+        return QString("%1 %2 %3").arg(v).arg(symbol(KEY_Y, 0).first).arg(groups);
     }
 
 private:
-    void refresh() {
-        XEvent event;
-        while (XPending(display_) > 0) XNextEvent(display_, &event);
-        XkbRefreshKeyboardMapping(nullptr);
-    }
     Display* display_ = nullptr;
 };
 
@@ -448,7 +472,7 @@ TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
     };
     const Shortcut shortcuts[] = {
         {nullptr, nullptr, "sym 0x76 ctrl"},
-        {"org.gnome.Terminal", "Ctrl+Shift+V", "sym 0x76 ctrl+shift"},
+        {"org.gnome.Terminal", "Ctrl+Shift+V", "sym 0x56 ctrl+shift"},  // Shift makes it V
         {"XTerm", "Shift+Ins", "sym 0xff63 shift"},
     };
     struct Layout {
@@ -472,22 +496,28 @@ TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
         ASSERT_TRUE(processEventsUntil([&] { return keymap.probe() != before; }, 5000)) << "the layout did not change";
         processEventsFor(300);
         // What the V key types in the user's group, which must be in force again after a paste.
-        const KeySym userV = keymap.symbol(KEY_V, 0);
+        const KeySym userV = keymap.symbol(KEY_V, 0).first;
         for (const Shortcut& shortcut : shortcuts) {
             SCOPED_TRACE(shortcut.typed);
             WaylandPasteTarget window;
             ASSERT_TRUE(shortcut.appId ? window.startPosingAs(shortcut.appId, shortcut.keys) : window.start());
             ASSERT_TRUE(pointAndClickAt(window));
             ASSERT_TRUE(processEventsUntil([&] { return window.isActive(); }, 5000)) << window.state().toStdString();
+            // The keypad's 1 is a digit in every layout, with Num Lock on (a new keymap may have
+            // turned it off).
+            input.pressKeycode(KEY_KP1);
+            ASSERT_TRUE(processEventsUntil([&] { return window.count("key") == 1; }, 3000));
+            if (window.count("key End") == 1) input.pressKeycode(KEY_NUMLOCK);
+            const std::size_t keys = window.count("key"), syms = window.count("sym");
             shake();
             ASSERT_TRUE(waitForDial());
-            input.pressKey(XK_KP_1);
+            input.pressKeycode(KEY_KP1);
             ASSERT_TRUE(processEventsUntil([&] { return window.pastes().size() == 1; }, 10000))
                 << window.state().toStdString();
             processEventsFor(400);
-            EXPECT_EQ(window.count("key"), 0u) << window.state().toStdString();
-            EXPECT_EQ(window.count("sym"), 1u) << window.state().toStdString();
-            EXPECT_EQ(window.count(shortcut.typed), 1u) << window.state().toStdString();
+            EXPECT_EQ(window.count("key"), keys) << window.state().toStdString();
+            EXPECT_EQ(window.count("sym"), syms + 1) << window.state().toStdString();
+            EXPECT_EQ(linesEqualTo(window, shortcut.typed), 1u) << window.state().toStdString();
             input.pressKeycode(KEY_V);
             EXPECT_TRUE(processEventsUntil(
                 [&] { return window.count(QString("sym 0x%1 none").arg(userV, 0, 16)) == 1; }, 3000))
