@@ -8,9 +8,9 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QUrl>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <memory>
 
 #include "BusSignalLog.h"
@@ -269,7 +269,8 @@ TEST_F(GnomeRoad, StrangerHoldingTheNameFirstGetsNothingAndTheAgentTakesItOver) 
     agent.keepErrors();
     ASSERT_TRUE(agent.launch());
     const QString held = "tavi: another program holds io.github.tavi.Agent\n";
-    ASSERT_TRUE(processEventsUntil([&] { return agent.errors().contains(held); }, 5000)) << agent.errors().toStdString();
+    ASSERT_TRUE(processEventsUntil([&] { return agent.errors().contains(held); }, 5000))
+        << agent.errors().toStdString();
     EXPECT_EQ(nameOwner(), stranger.baseService());
     // Waiting in the queue, the agent has nothing either.
     shake();
@@ -479,11 +480,13 @@ TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
         const char* sources;
     };
     const Layout layouts[] = {
-        {"[('xkb', 'us+dvorak')]"}, {"[('xkb', 'de')]"}, {"[('xkb', 'ru')]"},
-        {"[('xkb', 'th')]"},        {"[('xkb', 'th'), ('xkb', 'us')]"}, {"[('xkb', 'us')]"},
+        {"[('xkb', 'us+dvorak')]"},         {"[('xkb', 'de')]"}, {"[('xkb', 'ru')]"}, {"[('xkb', 'th')]"},
+        {"[('xkb', 'th'), ('xkb', 'us')]"}, {"[('xkb', 'us')]"},
     };
     struct UsAgain {
-        ~UsAgain() { runCommand("gsettings", {"set", "org.gnome.desktop.input-sources", "sources", "[('xkb', 'us')]"}); }
+        ~UsAgain() {
+            runCommand("gsettings", {"set", "org.gnome.desktop.input-sources", "sources", "[('xkb', 'us')]"});
+        }
     } usAgain;
     XWaylandKeymap keymap;
     agent.addDownloads({"a.txt"});
@@ -491,8 +494,8 @@ TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
     for (const Layout& layout : layouts) {
         SCOPED_TRACE(layout.sources);
         const QString before = keymap.probe();
-        ASSERT_EQ(runCommand("gsettings", {"set", "org.gnome.desktop.input-sources", "sources", layout.sources}).exitCode,
-                  0);
+        ASSERT_EQ(
+            runCommand("gsettings", {"set", "org.gnome.desktop.input-sources", "sources", layout.sources}).exitCode, 0);
         ASSERT_TRUE(processEventsUntil([&] { return keymap.probe() != before; }, 5000)) << "the layout did not change";
         processEventsFor(300);
         // What the V key types in the user's group, which must be in force again after a paste.
@@ -519,8 +522,8 @@ TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
             EXPECT_EQ(window.count("sym"), syms + 1) << window.state().toStdString();
             EXPECT_EQ(linesEqualTo(window, shortcut.typed), 1u) << window.state().toStdString();
             input.pressKeycode(KEY_V);
-            EXPECT_TRUE(processEventsUntil(
-                [&] { return window.count(QString("sym 0x%1 none").arg(userV, 0, 16)) == 1; }, 3000))
+            EXPECT_TRUE(
+                processEventsUntil([&] { return window.count(QString("sym 0x%1 none").arg(userV, 0, 16)) == 1; }, 3000))
                 << "the user's group was not put back: " << window.state().toStdString();
         }
     }

@@ -40,5 +40,8 @@ for row in "${cases[@]}"; do
   check_entry "$destdir$autostart/tavi.desktop" "$prefix/bin/tavi"
   check_icon "$destdir$prefix/share/icons/hicolor/scalable/apps/tavi.svg"
   check_extension "$destdir$extension"
+  # The extension serves the agent installed beside it, under the prefix given to the install.
+  grep -qxF "const AGENT_PROGRAM = '$prefix/bin/tavi';" "$destdir$extension/extension.js" ||
+    fail "$name: the extension does not name $prefix/bin/tavi"
   echo "$name: ok"
 done

@@ -24,6 +24,8 @@ check_entry "$root/usr/share/applications/tavi.desktop" /usr/bin/tavi
 check_entry "$root/etc/xdg/autostart/tavi.desktop" /usr/bin/tavi
 check_icon "$root/usr/share/icons/hicolor/scalable/apps/tavi.svg"
 check_extension "$root/usr/share/gnome-shell/extensions/tavi@tavi.github.io"
+grep -qxF "const AGENT_PROGRAM = '/usr/bin/tavi';" "$root/usr/share/gnome-shell/extensions/tavi@tavi.github.io/extension.js" ||
+  fail "the extension does not name /usr/bin/tavi"
 dpkg-deb -e "$deb" "$scratch/control"
 grep -qx /etc/xdg/autostart/tavi.desktop "$scratch/control/conffiles" ||
   fail "the autostart entry is not a conffile"

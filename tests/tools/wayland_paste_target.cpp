@@ -70,8 +70,10 @@ protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (isModifierKey(event->key())) return;
         QStringList modifiers;
-        for (const auto& [modifier, name] : {std::pair{Qt::ControlModifier, "ctrl"}, {Qt::ShiftModifier, "shift"},
-                                             {Qt::AltModifier, "alt"}, {Qt::MetaModifier, "meta"}})
+        for (const auto& [modifier, name] : {std::pair{Qt::ControlModifier, "ctrl"},
+                                             {Qt::ShiftModifier, "shift"},
+                                             {Qt::AltModifier, "alt"},
+                                             {Qt::MetaModifier, "meta"}})
             if (event->modifiers() & modifier) modifiers << name;
         write(QString("sym 0x%1 %2")
                   .arg(event->nativeVirtualKey(), 0, 16)
