@@ -329,10 +329,14 @@ TEST_F(GnomeRoad, CopyOfTheAgentElsewhereIsRefused) {
     const QString copy = folder.filePath("tavi");
     ASSERT_TRUE(QFile::copy(TAVI_BINARY_DIR "/tavi", copy));
     agent.addDownloads({"a.txt"});
+    agent.keepErrors();
     ASSERT_TRUE(agent.launch(copy));
     ASSERT_TRUE(processEventsUntil([&] { return nameOwnerPid() == uint(agent.pid()); }, 5000));
     EXPECT_TRUE(processEventsUntil([&] { return display.shownWindowTitled("tavi", "Tavi").has_value(); }, 5000))
         << "no alert: the copy was served";
+    EXPECT_TRUE(
+        agent.errors().contains("tavi: the GNOME Shell extension serves only the installed Tavi, not this program\n"))
+        << agent.errors().toStdString();
     ASSERT_TRUE(pointAndClickAtCentre());
     shake();
     processEventsFor(1000);
@@ -417,6 +421,24 @@ TEST_F(GnomeRoad, HeldModifierDoesNotJoinThePasteShortcut) {
         EXPECT_EQ(linesEqualTo(target, "sym 0x76 ctrl"), ctrlVBefore + 2) << target.state().toStdString();
         run.stop();
     }
+}
+
+// A modifier held on and on is held on purpose: that keystroke is left out rather than typed
+// as another shortcut, and the agent says so.
+TEST_F(GnomeRoad, ModifierHeldOnAndOnLeavesThePasteOut) {
+    agent.addDownloads({"a.txt"});
+    agent.keepErrors();
+    ASSERT_TRUE(agent.start(display));
+    shake();
+    ASSERT_TRUE(waitForDial());
+    input.pressKey(XK_1);
+    input.keyDown(XK_Shift_L);
+    ASSERT_TRUE(processEventsUntil([&] { return agent.errors().contains("A modifier key is held down"); }, 6000))
+        << agent.errors().toStdString();
+    input.keyUp(XK_Shift_L);
+    processEventsFor(500);
+    EXPECT_EQ(target.count("sym"), 0u) << target.state().toStdString();
+    EXPECT_TRUE(target.pastes().empty());
 }
 
 // The keymap as XWayland has it from the shell: the keysym of a key by its Linux code in a

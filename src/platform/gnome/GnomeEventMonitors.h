@@ -12,10 +12,10 @@ namespace tavi {
 class GnomeShell;
 
 // Global pointer monitors over the extension's pointer signal. Local key monitors are Qt's event
-// filter, as on X11; while one is installed (a dial is open) the extension takes the
-// digit keys and Escape from the application in front and hands them to the agent, which
-// delivers them to its pop-up window as Qt key events, so the monitors and the dial see them as
-// they would on X11.
+// filter, as on X11; while one is installed (a dial is open) the extension takes every key from
+// the application in front and hands the digits and Escape to the agent, which delivers them to
+// its pop-up window as Qt key events, so the monitors and the dial see them as they would on
+// X11.
 class GnomeEventMonitors : public EventMonitors {
 public:
     explicit GnomeEventMonitors(std::shared_ptr<GnomeShell> shell);

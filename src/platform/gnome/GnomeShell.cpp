@@ -47,6 +47,12 @@ bool GnomeShell::isAnswering() {
         if (reply.errorName() != "org.freedesktop.DBus.Error.AccessDenied") return false;
         QThread::msleep(50);
     }
+    // Refused with the name held: the extension serves another program file, the installed Tavi.
+    if (!saidRefused_ && bus_.interface() &&
+        bus_.interface()->serviceOwner(agentBusName).value() == bus_.baseService()) {
+        saidRefused_ = true;
+        std::fprintf(stderr, "tavi: the GNOME Shell extension serves only the installed Tavi, not this program\n");
+    }
     return false;
 }
 

@@ -54,6 +54,7 @@ private:
     QDBusMessage call(const char* method, const QVariantList& arguments = {}, int timeoutMs = 500);
 
     QDBusConnection bus_;
+    bool saidRefused_ = false;
 };
 
 }  // namespace tavi
