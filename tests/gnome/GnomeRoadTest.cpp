@@ -51,7 +51,12 @@ bool setExtensionEnabled(bool enabled) {
 
 class GnomeRoad : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ensureCoreApplication(); }
+    // The targets draw no title bar of their own, so a window the shell centres has its middle
+    // at the screen's centre whatever Qt's decorations look like.
+    static void SetUpTestSuite() {
+        ensureCoreApplication();
+        qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+    }
 
     void SetUp() override {
         ASSERT_TRUE(display.isOpen()) << "no XWayland display: run under tests/gnome/gnome-shell-session";
@@ -72,9 +77,12 @@ protected:
         constexpr QPoint middle{200, 150};
         for (int step = 0; step < 60; ++step) {
             const std::size_t seen = window.count("pointer");
-            input.movePointer(1, 0);
-            input.movePointer(-1, 0);
-            if (!processEventsUntil([&] { return window.count("pointer") >= seen + 2; }, 400)) {
+            input.movePointer(3, 0);
+            input.movePointer(-3, 0);
+            // Both moves reported, or at least one (a move the compositor rounds to nothing
+            // sends nothing).
+            processEventsUntil([&] { return window.count("pointer") >= seen + 2; }, 400);
+            if (window.count("pointer") == seen) {
                 input.movePointer(4000, 4000);
                 for (int i = 0; i < 16; ++i) input.movePointer(-centre.x() / 16.0, -centre.y() / 16.0);
                 processEventsFor(100);
@@ -82,7 +90,7 @@ protected:
             }
             const QPoint at = lastPointer(window);
             const int dx = middle.x() - at.x(), dy = middle.y() - at.y();
-            if (std::abs(dx) <= 2 && std::abs(dy) <= 2) return input.click();
+            if (std::abs(dx) <= 3 && std::abs(dy) <= 3) return input.click();
             input.movePointer(dx / 2.0 + (dx > 0) - (dx < 0), dy / 2.0 + (dy > 0) - (dy < 0));
             processEventsFor(20);
         }
@@ -332,11 +340,13 @@ TEST_F(GnomeRoad, CopyOfTheAgentElsewhereIsRefused) {
     agent.keepErrors();
     ASSERT_TRUE(agent.launch(copy));
     ASSERT_TRUE(processEventsUntil([&] { return nameOwnerPid() == uint(agent.pid()); }, 5000));
-    EXPECT_TRUE(processEventsUntil([&] { return display.shownWindowTitled("tavi", "Tavi").has_value(); }, 5000))
-        << "no alert: the copy was served";
+    const auto alert = [&] { return display.shownWindowTitled("tavi", "Tavi"); };
+    ASSERT_TRUE(processEventsUntil([&] { return alert().has_value(); }, 5000)) << "no alert: the copy was served";
     EXPECT_TRUE(
         agent.errors().contains("tavi: the GNOME Shell extension serves only the installed Tavi, not this program\n"))
         << agent.errors().toStdString();
+    closeWindow(alert()->id);  // it covers the target
+    ASSERT_TRUE(processEventsUntil([&] { return !alert(); }, 5000));
     ASSERT_TRUE(pointAndClickAtCentre());
     shake();
     processEventsFor(1000);
@@ -526,7 +536,8 @@ TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
             SCOPED_TRACE(shortcut.typed);
             WaylandPasteTarget window;
             ASSERT_TRUE(shortcut.appId ? window.startPosingAs(shortcut.appId, shortcut.keys) : window.start());
-            ASSERT_TRUE(pointAndClickAt(window));
+            // Over the first target, where the pointer still is.
+            ASSERT_TRUE(input.click());
             ASSERT_TRUE(processEventsUntil([&] { return window.isActive(); }, 5000)) << window.state().toStdString();
             // The keypad's 1 is a digit in every layout, with Num Lock on (a new keymap may have
             // turned it off).
