@@ -324,8 +324,6 @@ class TaviShellService {
         try {
             if (!await this._heldModifiersLetGo())
                 throw new Error('A modifier key is held down');
-            if (!this._keyboard)
-                return null;
             const userGroup = this._layoutGroup;
             let group = userGroup;
             let key = keys[userGroup] ?? 0;
@@ -354,6 +352,8 @@ class TaviShellService {
 
     _typeKeys(modifiers, key) {
         const {Clutter, GLib} = this._shell;
+        if (!this._keyboard)
+            return;  // disabled meanwhile
         const time = GLib.get_monotonic_time();
         const keyvals = modifiers.map(name => Clutter[`KEY_${name}`]);
         for (const keyval of keyvals)

@@ -543,7 +543,7 @@ TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
             // turned it off).
             input.pressKeycode(KEY_KP1);
             ASSERT_TRUE(processEventsUntil([&] { return window.count("key") == 1; }, 3000));
-            if (window.count("key End") == 1) input.pressKeycode(KEY_NUMLOCK);
+            if (window.count("sym 0xff9c") == 1) input.pressKeycode(KEY_NUMLOCK);  // KP_End
             const std::size_t keys = window.count("key"), syms = window.count("sym");
             shake();
             ASSERT_TRUE(waitForDial());
