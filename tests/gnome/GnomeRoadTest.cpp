@@ -56,6 +56,8 @@ protected:
     static void SetUpTestSuite() {
         ensureCoreApplication();
         qputenv("QT_WAYLAND_DISABLE_WINDOWDECORATION", "1");
+        // The steering below may pass the top left corner, which would open the overview.
+        runCommand("gsettings", {"set", "org.gnome.desktop.interface", "enable-hot-corners", "false"});
     }
 
     void SetUp() override {
