@@ -513,9 +513,11 @@ TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
     struct Layout {
         const char* sources;
     };
+    // In an order where each keymap differs from the one before (GNOME Shell 51 makes one
+    // keymap of th and of th,us).
     const Layout layouts[] = {
-        {"[('xkb', 'us+dvorak')]"},         {"[('xkb', 'de')]"}, {"[('xkb', 'ru')]"}, {"[('xkb', 'th')]"},
-        {"[('xkb', 'th'), ('xkb', 'us')]"}, {"[('xkb', 'us')]"},
+        {"[('xkb', 'us+dvorak')]"}, {"[('xkb', 'de')]"}, {"[('xkb', 'ru')]"},
+        {"[('xkb', 'th')]"},        {"[('xkb', 'us')]"}, {"[('xkb', 'th'), ('xkb', 'us')]"},
     };
     struct UsAgain {
         ~UsAgain() {
