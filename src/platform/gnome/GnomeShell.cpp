@@ -25,7 +25,7 @@ GnomeShell::GnomeShell() : bus_(QDBusConnection::sessionBus()) {
         const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus->registerService(
             agentBusName, QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
         if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceQueued)
-            std::fprintf(stderr, "tavi: another program holds %s\n", agentBusName);
+            std::fputs("tavi: another program holds io.github.tavi.Agent\n", stderr);
     }
     bus_.connect(shellService, extensionPath, extensionInterface, "PointerMoved", this, SLOT(pointerMoved(int, int)));
     bus_.connect(shellService, extensionPath, extensionInterface, "DialKey", this, SLOT(dialKey(QString)));
@@ -51,7 +51,7 @@ bool GnomeShell::isAnswering() {
     if (!saidRefused_ && bus_.interface() &&
         bus_.interface()->serviceOwner(agentBusName).value() == bus_.baseService()) {
         saidRefused_ = true;
-        std::fprintf(stderr, "tavi: the GNOME Shell extension serves only the installed Tavi, not this program\n");
+        std::fputs("tavi: the GNOME Shell extension serves only the installed Tavi, not this program\n", stderr);
     }
     return false;
 }
@@ -104,7 +104,7 @@ bool GnomeShell::hasWindow(std::uint64_t window) {
 void GnomeShell::paste(const char* shortcut, const QList<uint>& keys) {
     const QDBusMessage reply = call("Paste", {QString(shortcut), QVariant::fromValue(keys)}, pasteTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
-        std::fprintf(stderr, "tavi: the paste shortcut was not typed: %s\n", qPrintable(reply.errorMessage()));
+        std::fputs(("tavi: the paste shortcut was not typed: " + reply.errorMessage().toStdString() + "\n").c_str(), stderr);
 }
 
 void GnomeShell::captureDialKeys(bool capture) { call("CaptureDialKeys", {capture}); }
