@@ -13,12 +13,18 @@ function(tavi_write_extension template output program)
   file(WRITE "${output}" "${text}")
 endfunction()
 
-# At install time: TAVI_EXTENSION_TEMPLATE, TAVI_EXTENSION_OUTPUT and TAVI_AGENT_BINDIR set.
-if(DEFINED TAVI_EXTENSION_TEMPLATE)
-  if(IS_ABSOLUTE "${TAVI_AGENT_BINDIR}")
-    set(bindir "${TAVI_AGENT_BINDIR}")
+# At install time: the form `form` of the extension in the build folder `forms`, naming the agent
+# installed under the install's prefix (which may differ from the configured one: cmake
+# --install --prefix) in `bindir`; written once per prefix, as an install by root leaves its
+# file behind. Sets `output` to the file.
+function(tavi_installed_extension forms form bindir output)
+  if(IS_ABSOLUTE "${bindir}")
+    set(programs "${bindir}")
   else()
-    set(bindir "${CMAKE_INSTALL_PREFIX}/${TAVI_AGENT_BINDIR}")
+    set(programs "${CMAKE_INSTALL_PREFIX}/${bindir}")
   endif()
-  tavi_write_extension("${TAVI_EXTENSION_TEMPLATE}" "${TAVI_EXTENSION_OUTPUT}" "${bindir}/tavi")
-endif()
+  string(MD5 prefix_key "${CMAKE_INSTALL_PREFIX}")
+  set(file "${forms}/installed/${prefix_key}/${form}/extension.js")
+  tavi_write_extension("${forms}/${form}/extension.js.in" "${file}" "${programs}/tavi")
+  set(${output} "${file}" PARENT_SCOPE)
+endfunction()

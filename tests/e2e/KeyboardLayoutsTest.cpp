@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QRegularExpression>
 
 #include "support/DialUserTest.h"
 #include "support/KeyboardState.h"
@@ -45,10 +46,11 @@ TEST_F(KeyboardLayouts, EveryPasteArrivesAsCtrlVWhateverLayoutIsInForce) {
     ASSERT_TRUE(target.started());
     ASSERT_TRUE(agent.start(display));
 
-    const QStringList layouts = {"us", "dvorak", "de", "th", "th,us", "us"};
+    const QStringList layouts = {"us", "us(dvorak)", "de", "th", "th,us", "us"};
     for (int i = 0; i < layouts.size(); ++i) {
         SCOPED_TRACE(layouts[i].toStdString());
-        const std::string name = std::to_string(i) + "-" + layouts[i].split(',').join('-').toStdString() + ".txt";
+        const std::string name = std::to_string(i) + "-" +
+                                 QString(layouts[i]).replace(QRegularExpression("[,()]"), "-").toStdString() + ".txt";
         const std::string url = agent.addDownloads({name}).front();
         ASSERT_TRUE(setLayout(layouts[i]));
         const QByteArray layoutKeymap = keymap();

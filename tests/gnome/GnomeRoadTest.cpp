@@ -156,7 +156,8 @@ TEST_F(GnomeRoad, ShakeOverNativeWindowOpensDialAndDigitPastesTwoNewestOldestFir
         const std::string path = QUrl(QString::fromStdString(newestTwo[i])).toLocalFile().toStdString();
         EXPECT_EQ(pastes[i].body("text/uri-list"), newestTwo[i] + "\r\n");
         EXPECT_EQ(pastes[i].body("x-special/gnome-copied-files"), "copy\n" + newestTwo[i]);
-        EXPECT_EQ(pastes[i].body("text/plain;charset=utf-8"), path);
+        // The text a Qt application reads: Qt 6.8 and later list text/plain alone.
+        EXPECT_EQ(pastes[i].body("text/plain"), path);
     }
     EXPECT_FALSE(dial());
     // The target has the keyboard again, and the digits are its own once more.
@@ -209,6 +210,26 @@ TEST_F(GnomeRoad, DisabledExtensionShowsTheAccessibilityAlertAndTheAgentKeepsRun
     ASSERT_TRUE(agent.launch());
     EXPECT_TRUE(processEventsUntil([&] { return display.shownWindowTitled("tavi", "Tavi").has_value(); }, 5000));
     EXPECT_TRUE(agent.isRunning());
+}
+
+// GTK 4 reads text as text/plain;charset=utf-8, which mutter makes of the X11 UTF8_STRING.
+TEST_F(GnomeRoad, ThaiNameArrivesIntactAsTextInAGtkWindow) {
+    WaylandPasteTarget gtk;
+    ASSERT_TRUE(gtk.startGtk());
+    ASSERT_TRUE(input.click());
+    ASSERT_TRUE(gtk.waitForActive(1)) << gtk.state().toStdString();
+    const auto urls = agent.addDownloads({"ภาพ หนึ่ง.png"});
+    ASSERT_TRUE(agent.start(display));
+    shake();
+    ASSERT_TRUE(waitForDial());
+    input.pressKey(XK_1);
+    ASSERT_TRUE(processEventsUntil([&] { return gtk.pastes().size() >= 1; }, 10000)) << gtk.state().toStdString();
+    processEventsFor(500);
+    const auto pastes = gtk.pastes();
+    ASSERT_EQ(pastes.size(), 1u);
+    EXPECT_EQ(pastes[0].body("text"), QUrl(QString::fromStdString(urls[0])).toLocalFile().toStdString());
+    EXPECT_EQ(gtk.count("key"), 0u) << "the digit reached the application in front";
+    EXPECT_TRUE(target.pastes().empty());
 }
 
 // What a program that is not the installed agent gets from the extension, whether or not it

@@ -24,15 +24,21 @@ for row in "${cases[@]}"; do
   environment=(-u HOME -u XDG_CONFIG_HOME DESTDIR="$destdir")
   [ "$user_home" = - ] || environment+=(HOME="$user_home")
   [ "$config_home" = - ] || environment+=(XDG_CONFIG_HOME="$config_home")
-  # A named component keeps the build's own install_manifest.txt, which `make uninstall` reads.
-  env "${environment[@]}" cmake --install "$build" --prefix "$prefix" --component Unspecified \
-    >"$scratch/$name.log" 2>&1 || { cat "$scratch/$name.log" >&2; fail "$name: install failed"; }
+  # Named components keep the build's own install_manifest.txt, which `make uninstall` reads;
+  # the two are what `make install` installs.
+  for component in Unspecified GnomeShellExtension; do
+    env "${environment[@]}" cmake --install "$build" --prefix "$prefix" --component $component \
+      >>"$scratch/$name.log" 2>&1 || { cat "$scratch/$name.log" >&2; fail "$name: install failed"; }
+  done
 
   extension=$prefix/share/gnome-shell/extensions/tavi@tavi.github.io
+  forms=$prefix/share/tavi/gnome-shell-extension
   expected=("$prefix/bin/tavi" "$prefix/share/icons/hicolor/scalable/apps/tavi.svg"
             "$prefix/share/applications/tavi.desktop" "$autostart/tavi.desktop"
-            "$extension/metadata.json" "$extension/extension.js")
-  diff <(printf '%s\n' "${expected[@]}" | sort) <(sort "$build/install_manifest_Unspecified.txt") ||
+            "$extension/metadata.json" "$extension/extension.js"
+            "$forms/43/metadata.json" "$forms/43/extension.js" "$forms/45/metadata.json" "$forms/45/extension.js")
+  diff <(printf '%s\n' "${expected[@]}" | sort) \
+    <(sort "$build/install_manifest_Unspecified.txt" "$build/install_manifest_GnomeShellExtension.txt") ||
     fail "$name: installed files differ from the expected ones"
   [ "$(find "$destdir" -type f | wc -l)" -eq ${#expected[@]} ] || fail "$name: stray files under DESTDIR"
   [ -x "$destdir$prefix/bin/tavi" ] || fail "$name: binary not executable"
@@ -40,8 +46,8 @@ for row in "${cases[@]}"; do
   check_entry "$destdir$autostart/tavi.desktop" "$prefix/bin/tavi"
   check_icon "$destdir$prefix/share/icons/hicolor/scalable/apps/tavi.svg"
   check_extension "$destdir$extension"
-  # The extension serves the agent installed beside it, under the prefix given to the install.
-  grep -qxF "const AGENT_PROGRAM = '$prefix/bin/tavi';" "$destdir$extension/extension.js" ||
-    fail "$name: the extension does not name $prefix/bin/tavi"
+  check_extension_forms "$destdir$forms"
+  check_extension_agent "$destdir$extension" "$prefix/bin/tavi"
+  check_extension_agent "$destdir$forms" "$prefix/bin/tavi"
   echo "$name: ok"
 done

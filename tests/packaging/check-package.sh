@@ -23,10 +23,29 @@ binary=$root/usr/bin/tavi
 check_entry "$root/usr/share/applications/tavi.desktop" /usr/bin/tavi
 check_entry "$root/etc/xdg/autostart/tavi.desktop" /usr/bin/tavi
 check_icon "$root/usr/share/icons/hicolor/scalable/apps/tavi.svg"
-check_extension "$root/usr/share/gnome-shell/extensions/tavi@tavi.github.io"
-grep -qxF "const AGENT_PROGRAM = '/usr/bin/tavi';" "$root/usr/share/gnome-shell/extensions/tavi@tavi.github.io/extension.js" ||
-  fail "the extension does not name /usr/bin/tavi"
+check_extension_forms "$root/usr/share/tavi/gnome-shell-extension"
+check_extension_agent "$root/usr/share/tavi/gnome-shell-extension" /usr/bin/tavi
 dpkg-deb -e "$deb" "$scratch/control"
+
+# The extension folder GNOME Shell reads is no file of the package: the maintainer scripts link
+# it to the form for the GNOME Shell installed, at configure and when gnome-shell comes or goes.
+link=$root/usr/share/gnome-shell/extensions/tavi@tavi.github.io
+[ ! -e "$link" ] || fail "the package ships the extension folder for one GNOME Shell"
+grep -qx 'interest-noawait /usr/bin/gnome-shell' "$scratch/control/triggers" ||
+  fail "no trigger on gnome-shell"
+for action in configure triggered; do
+  DPKG_ROOT=$root "$scratch/control/postinst" $action || fail "postinst $action failed"
+  [ -L "$link" ] || fail "postinst $action made no link $link"
+  check_extension "$link"
+done
+DPKG_ROOT=$root "$scratch/control/postrm" upgrade || fail "postrm upgrade failed"
+[ -L "$link" ] || fail "an upgrade removed the extension link"
+DPKG_ROOT=$root "$scratch/control/postrm" remove || fail "postrm remove failed"
+[ ! -e "$link" ] && [ ! -L "$link" ] || fail "removing the package left $link"
+mkdir "$link"
+DPKG_ROOT=$root "$scratch/control/postinst" configure 2>/dev/null || fail "postinst failed beside a folder of the user's"
+[ -d "$link" ] && [ ! -L "$link" ] || fail "postinst replaced a folder it did not make"
+rmdir "$link"
 grep -qx /etc/xdg/autostart/tavi.desktop "$scratch/control/conffiles" ||
   fail "the autostart entry is not a conffile"
 

@@ -44,16 +44,43 @@ check_icon() {
   grep -qi '#ff5400' "$1" || fail "$1 does not use the accent orange"
 }
 
-# The GNOME Shell extension folder: named by the uuid its metadata gives, made for the GNOME Shell
-# of this machine where there is one, with an entry file for it.
-check_extension() {
-  local folder=$1 uuid
-  uuid=$(basename "$folder")
+# An extension folder: both files, the metadata naming UUID.
+check_extension_files() {
+  local folder=$1 uuid=$2
   [ -f "$folder/metadata.json" ] && [ -f "$folder/extension.js" ] || fail "missing extension files in $folder"
   grep -q "\"uuid\": \"$uuid\"" "$folder/metadata.json" || fail "$folder/metadata.json does not name $uuid"
+}
+
+# The GNOME Shell extension folder: named by the uuid its metadata gives, made for the GNOME Shell
+# of this machine where there is one.
+check_extension() {
+  local folder=$1
+  check_extension_files "$folder" "$(basename "$folder")"
   if command -v gnome-shell >/dev/null; then
     local major
     major=$(gnome-shell --version | grep -o '[0-9]\+' | head -1)
     grep -q "\"$major\"" "$folder/metadata.json" || fail "the extension is not made for GNOME Shell $major"
   fi
+}
+
+# Each extension.js below FOLDER serves the agent PROGRAM alone, the one installed beside it.
+check_extension_agent() {
+  local folder=$1 program=$2 file
+  while IFS= read -r file; do
+    grep -qxF "const AGENT_PROGRAM = '$program';" "$file" || fail "$file does not name $program"
+  done < <(find "$folder" -name extension.js)
+}
+
+# The folder of the extension's two forms: 43/ a script for GNOME 43 and 44, 45/ an ES module for
+# GNOME 45 to 51, each listing exactly those releases.
+check_extension_forms() {
+  local forms=$1 row form versions listed
+  for row in "43 43,44" "45 45,46,47,48,49,50,51"; do
+    read -r form versions <<<"$row"
+    check_extension_files "$forms/$form" tavi@tavi.github.io
+    listed=$(tr -d ' \n"' <"$forms/$form/metadata.json" | sed -n 's/.*shell-version:\[\([^]]*\)\].*/\1/p')
+    [ "$listed" = "$versions" ] || fail "$forms/$form/metadata.json lists GNOME Shell '$listed', not $versions"
+  done
+  grep -q '^import ' "$forms/45/extension.js" || fail "$forms/45/extension.js is no ES module"
+  ! grep -q '^import \|^export ' "$forms/43/extension.js" || fail "$forms/43/extension.js is no script"
 }

@@ -37,6 +37,9 @@ public:
     }
     // Poses as the application of `appId` (a terminal, say), pasting on `pasteKeys` (PortableText).
     bool startPosingAs(const QString& appId, const QString& pasteKeys) { return launch({"--as", appId, pasteKeys}); }
+    // A GTK 4 window instead (tests/tools/gtk_paste_target.py), which logs the text GTK reads on
+    // Ctrl+V as a paste of the one type "text".
+    bool startGtk() { return launch({}, "gtk_paste_target"); }
     ~WaylandPasteTarget() {
         process_.terminate();
         if (!process_.waitForFinished(3000)) process_.kill();
@@ -89,11 +92,13 @@ public:
     }
 
 private:
-    bool launch(const QStringList& options) {
+    bool launch(const QStringList& options, const QString& program = "wayland_paste_target") {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "wayland");
+        env.insert("GDK_BACKEND", "wayland");
+        env.insert("GTK_A11Y", "none");  // the test session has no accessibility bus
         process_.setProcessEnvironment(env);
-        process_.start(TAVI_BINARY_DIR "/tests/wayland_paste_target", QStringList{log_} + options);
+        process_.start(TAVI_BINARY_DIR "/tests/" + program, QStringList{log_} + options);
         return process_.waitForStarted(5000) && processEventsUntil([&] { return QFile::exists(log_); }, 5000);
     }
 

@@ -33,8 +33,12 @@ TEST_F(QtPasteboardTest, OffersTheFileInEverySpellingLinuxApplicationsRead) {
 
     const QStringList targets = QString::fromLatin1(readClipboard("TARGETS")).split('\n', Qt::SkipEmptyParts);
     for (const char* target : {"text/uri-list", "x-special/gnome-copied-files", "x-special/mate-copied-files",
-                               "text/plain", "UTF8_STRING"}) {
+                               "text/plain", "text/plain;charset=utf-8", "UTF8_STRING"}) {
         EXPECT_TRUE(targets.contains(target)) << target << " in " << targets.join(' ').toStdString();
+    }
+    // Listed, a Latin-1 form is what mutter hands a Wayland client asking for text/plain.
+    for (const char* target : {"STRING", "TEXT"}) {
+        EXPECT_FALSE(targets.contains(target)) << target << " in " << targets.join(' ').toStdString();
     }
     for (const QString& target : targets) {
         EXPECT_FALSE(target.startsWith("image/") || target == "application/octet-stream") << target.toStdString();
@@ -48,6 +52,7 @@ TEST_F(QtPasteboardTest, OffersTheFileInEverySpellingLinuxApplicationsRead) {
         {"x-special/gnome-copied-files", "copy\n" + url},
         {"x-special/mate-copied-files", "copy\n" + url},
         {"text/plain", path},
+        {"text/plain;charset=utf-8", path},
         {"UTF8_STRING", path},
     };
     for (const Case& c : cases) EXPECT_EQ(readClipboard(c.target).toStdString(), c.body) << c.target;
@@ -78,14 +83,10 @@ TEST_F(QtPasteboardTest, EveryTextFormEscapesControlCharactersAndTheURLsKeepThem
 
     ASSERT_TRUE(FileGrabber::copyToPasteboard({path}));
 
-    const QStringList targets = QString::fromLatin1(readClipboard("TARGETS")).split('\n', Qt::SkipEmptyParts);
-    int textForms = 0;
+    // STRING and TEXT are not listed, but served to a client that asks for them by name.
     for (const char* target : {"text/plain", "text/plain;charset=utf-8", "UTF8_STRING", "STRING", "TEXT"}) {
-        if (!targets.contains(target)) continue;
-        ++textForms;
         EXPECT_EQ(readClipboard(target).toStdString(), text) << target;
     }
-    EXPECT_GE(textForms, 4) << targets.join(' ').toStdString();
     EXPECT_EQ(readClipboard("text/uri-list").toStdString(), url + "\r\n");
     EXPECT_EQ(readClipboard("x-special/gnome-copied-files").toStdString(), "copy\n" + url);
     EXPECT_EQ(readClipboard("x-special/mate-copied-files").toStdString(), "copy\n" + url);

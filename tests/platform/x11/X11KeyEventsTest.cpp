@@ -86,7 +86,7 @@ TEST_F(X11KeyEventsTest, TheKeyDownTypesItsKeyInTheLayoutInForceAndTheGroupComes
     struct UsAgain {
         ~UsAgain() { test::runCommand("setxkbmap", {"-layout", "us"}); }
     } usAgain;
-    for (const char* layout : {"us", "dvorak", "th,us", "th", "us"}) {
+    for (const char* layout : {"us", "us(dvorak)", "th,us", "th", "us"}) {
         ASSERT_EQ(test::runCommand("setxkbmap", {"-layout", layout}).exitCode, 0);
         const auto groups = keyboard.groups();
         for (const Shortcut& shortcut : shortcuts) {
