@@ -92,7 +92,7 @@ protected:
             }
             const QPoint at = lastPointer(window);
             const int dx = middle.x() - at.x(), dy = middle.y() - at.y();
-            if (std::abs(dx) <= 3 && std::abs(dy) <= 3) return input.click();
+            if (std::abs(dx) <= 5 && std::abs(dy) <= 5) return input.click();
             input.movePointer(dx / 2.0 + (dx > 0) - (dx < 0), dy / 2.0 + (dy > 0) - (dy < 0));
             processEventsFor(20);
         }
