@@ -4,7 +4,6 @@
 #include <sys/resource.h>
 
 #include <QApplication>
-#include <QCursor>
 #include <QTimer>
 #include <cstdio>
 #include <cstdlib>
@@ -12,14 +11,14 @@
 
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxHaptics.h"
-#include "platform/linux/NoSoundOutput.h"
+#include "platform/linux/SettingsFile.h"
 #include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtEventMonitors.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtScreen.h"
-#include "platform/qt/QtSettings.h"
+#include "platform/qt/QtScreenCoordinates.h"
 #include "platform/qt/QtStatusBar.h"
 #include "platform/qt/QtTerminationSignals.h"
 #include "platform/qt/QtThumbnailGenerator.h"
@@ -39,11 +38,14 @@
 #endif
 #if TAVI_HAS_PULSE
 #include "platform/pulse/PulseAudio.h"
+#else
+#include "platform/linux/NoSoundOutput.h"
 #endif
 #if TAVI_HAS_WAYLAND
 #include "platform/wayland/FakeInputKeyEvents.h"
 #include "platform/wayland/LayerShellWindowing.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandOutputs.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #endif
 #if TAVI_HAS_WLROOTS
@@ -143,10 +145,9 @@ bool isWaylandSessionOf(std::string_view desktop) {
 }
 #endif
 
-// Where the tray menu opens: the session's idea of the pointer (XWayland's stops where the
-// pointer last left an X11 window), or Qt's before it has one.
+// Where the tray menu opens (menuPointOf).
 std::function<QPoint()> menuPointerFrom(std::shared_ptr<PointerSource> pointer) {
-    return [pointer = std::move(pointer)] { return pointer->location().value_or(QCursor::pos()).toPoint(); };
+    return [pointer = std::move(pointer)] { return menuPointOf(*pointer); };
 }
 
 // A pointer source that others share: the event monitors own theirs, the tray menu asks it too.
@@ -259,6 +260,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
         whyNot = "the compositor offers no layer shell (zwlr_layer_shell_v1)";
         return std::nullopt;
     }
+    // KWin's points are the core's; Qt's on XWayland differ where KWin leaves XWayland unscaled.
+    QtScreenCoordinates::setCompositorDesktop([outputs = &windowing->outputs()] { return outputs->logicalDesktop(); });
     auto script = std::make_shared<KWinScript>();
     auto pointer = std::make_shared<KWinPointerSource>(script);
     // The paste needs both: without them the alert tells the user, and the agent runs on.
@@ -396,7 +399,7 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       session_(sessionServices()),
       application_(std::make_unique<QtApplication>()),
       mainQueue_(std::make_unique<QtMainQueue>()),
-      settings_(std::make_unique<QtSettings>()),
+      settings_(std::make_unique<SettingsFile>()),
       fileSystem_(std::make_unique<LinuxFileSystem>()),
       haptics_(std::make_unique<LinuxHaptics>()),
 #if TAVI_HAS_PULSE
@@ -411,7 +414,10 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
     installPlatform(this);
 }
 
-DesktopPlatform::~DesktopPlatform() { installPlatform(nullptr); }
+DesktopPlatform::~DesktopPlatform() {
+    installPlatform(nullptr);
+    QtScreenCoordinates::setCompositorDesktop({});
+}
 
 int DesktopPlatform::run(std::function<void()> didFinishLaunching) {
     if (anotherAgentOnDisplay()) return leaveForTheOtherAgent();

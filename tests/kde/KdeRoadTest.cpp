@@ -128,6 +128,86 @@ double changedShare(const QImage& before, const QImage& after, QRect part) {
     return double(changed) / double(part.width() * part.height());
 }
 
+// What the dial showed, seen one of two ways. Where KWin serves its screenshot interface (it needs
+// a render node: with none, KWin 6 composites with QPainter and has no such interface) the
+// screen's pixels around the pointer are compared before and after. Elsewhere the frames the
+// agent committed (its test hook writes the last one to a file, and removes it with the surface)
+// are what KWin was given to show: the face covers the middle and nothing is drawn in the
+// corners, outside the round face.
+class DialPixels {
+public:
+    explicit DialPixels(QString frameFile) : frameFile_(std::move(frameFile)) {}
+
+    // Before the shake: the screen around the centre, where KWin serves screenshots.
+    void takeBefore() {
+        before_ = screenshot(around());
+        if (!before_) std::cout << "no screenshot interface: the committed frames stand in\n";
+    }
+    bool usesScreenshots() const { return before_.has_value(); }
+
+    // Whether the dial in `square` (global points) is on screen, face and all.
+    ::testing::AssertionResult shown(const QRect& square, double scale) const {
+        if (before_) {
+            const auto after = screenshot(around());
+            if (!after) return ::testing::AssertionFailure() << "KWin gave no screenshot";
+            const QRect local = square.translated(-around().topLeft());
+            const QRect middle(local.center() - QPoint(80, 80), QSize(160, 160));
+            if (const double changed = changedShare(*before_, *after, middle); changed <= 0.9)
+                return ::testing::AssertionFailure() << "only " << changed << " of the middle changed";
+            for (const QRect& outside : {QRect(0, 0, around().width(), local.top() - 2),
+                                         QRect(0, local.bottom() + 3, around().width(), around().height()),
+                                         QRect(0, 0, local.left() - 2, around().height()),
+                                         QRect(local.right() + 3, 0, around().width(), around().height())})
+                if (changedShare(*before_, *after, outside) >= 0.01)
+                    return ::testing::AssertionFailure() << "changed beside the dial's square";
+            return ::testing::AssertionSuccess();
+        }
+        const QImage frame = QImage(frameFile_).convertToFormat(QImage::Format_ARGB32);
+        if (frame.isNull()) return ::testing::AssertionFailure() << "no frame committed";
+        if (frame.size() != square.size() * scale)
+            return ::testing::AssertionFailure() << "frame of " << frame.width() << "x" << frame.height();
+        const auto px = [scale](QRect points) {
+            return QRect(QPoint(int(points.x() * scale), int(points.y() * scale)), points.size() * scale);
+        };
+        const QRect whole(QPoint(0, 0), square.size());
+        const QRect middle(whole.center() - QPoint(80, 80), QSize(160, 160));
+        if (const double drawn = opaqueShare(frame, px(middle)); drawn <= 0.9)
+            return ::testing::AssertionFailure() << "only " << drawn << " of the middle drawn";
+        for (const QRect& corner :
+             {QRect(0, 0, 12, 12), QRect(whole.width() - 12, 0, 12, 12), QRect(0, whole.height() - 12, 12, 12),
+              QRect(whole.width() - 12, whole.height() - 12, 12, 12)})
+            if (opaqueShare(frame, px(corner)) > 0.01) return ::testing::AssertionFailure() << "drawn in a corner";
+        return ::testing::AssertionSuccess();
+    }
+
+    // Whether the dial has gone from the screen.
+    ::testing::AssertionResult gone() const {
+        if (before_) {
+            const auto after = screenshot(around());
+            if (!after) return ::testing::AssertionFailure() << "KWin gave no screenshot";
+            if (changedShare(*before_, *after, before_->rect()) >= 0.01)
+                return ::testing::AssertionFailure() << "the dial is still on screen";
+            return ::testing::AssertionSuccess();
+        }
+        if (QFile::exists(frameFile_)) return ::testing::AssertionFailure() << "the dial's surface is still there";
+        return ::testing::AssertionSuccess();
+    }
+
+private:
+    static QRect around() { return QRect(QPoint(960, 540) - QPoint(250, 250), QSize(500, 500)); }
+    static double opaqueShare(const QImage& image, QRect part) {
+        part &= image.rect();
+        if (part.isEmpty()) return 0;
+        qsizetype opaque = 0;
+        for (int y = part.top(); y <= part.bottom(); ++y)
+            for (int x = part.left(); x <= part.right(); ++x) opaque += qAlpha(image.pixel(x, y)) > 0;
+        return double(opaque) / double(part.width() * part.height());
+    }
+
+    QString frameFile_;
+    std::optional<QImage> before_;
+};
+
 class KdeRoad : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureCoreApplication(); }
@@ -135,6 +215,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(display->isOpen()) << "no XWayland display: run under tests/kde/kwin-session";
         qputenv("TAVI_TEST_PANEL_GEOMETRY_FILE", placements_.toLocal8Bit());
+        qputenv("TAVI_TEST_PANEL_FRAME_FILE", frame_.toLocal8Bit());
         ASSERT_TRUE(input.start()) << "KWin offers no fake input to the test driver";
         ASSERT_TRUE(target.start(readDelayMs())) << target.state().toStdString();
         // The pointer over the target once it is mapped, then a click, as a user starts.
@@ -148,7 +229,10 @@ protected:
         ASSERT_TRUE(input.click());
         ASSERT_TRUE(target.waitForActive(1)) << target.state().toStdString();
     }
-    void TearDown() override { qunsetenv("TAVI_TEST_PANEL_GEOMETRY_FILE"); }
+    void TearDown() override {
+        qunsetenv("TAVI_TEST_PANEL_GEOMETRY_FILE");
+        qunsetenv("TAVI_TEST_PANEL_FRAME_FILE");
+    }
 
     virtual int readDelayMs() const { return 0; }
 
@@ -217,6 +301,10 @@ protected:
 
     QTemporaryDir scratch_;
     QString placements_ = scratch_.filePath("placements");
+    QString frame_ = scratch_.filePath("frame.png");
+    DialPixels pixels{frame_};
+    // The output's scale: the dial's buffers are drawn at it.
+    double scale = qEnvironmentVariable("TAVI_KWIN_SCALE", "1").toDouble();
     // Open while the test runs; closed before the compositor goes, which would end the test
     // program with its XWayland connection (Xlib's fatal I/O error).
     std::optional<X11Display> display{std::in_place};
@@ -232,7 +320,11 @@ void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, con
         EXPECT_EQ(pastes[i].body("text/uri-list"), urls[i] + "\r\n") << i;
         EXPECT_EQ(pastes[i].body("x-special/gnome-copied-files"), "copy\n" + urls[i]) << i;
         EXPECT_EQ(pastes[i].body("x-special/mate-copied-files"), "copy\n" + urls[i]) << i;
-        EXPECT_EQ(pastes[i].body("text/plain;charset=utf-8"), path) << i;
+        // Qt 6.8 and later list the UTF-8 text only as text/plain, which they read from it.
+        const std::string utf8 = pastes[i].body("text/plain;charset=utf-8");
+        if (utf8 != "-") {
+            EXPECT_EQ(utf8, path) << i;
+        }
         EXPECT_EQ(pastes[i].body("text/plain"), path) << i;
     }
 }
@@ -240,10 +332,7 @@ void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, con
 TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
     const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});
     ASSERT_TRUE(agent.start(*display));
-    // The screen around the pointer, where the dial will open.
-    const QRect around(FakeInput::centre - QPoint(250, 250), QSize(500, 500));
-    const auto before = screenshot(around);
-    ASSERT_TRUE(before) << "KWin gave no screenshot";
+    pixels.takeBefore();
     const auto passed = shake();
     const auto dial = waitForDial();
     ASSERT_TRUE(dial) << "no dial after a shake over the native window";
@@ -256,18 +345,9 @@ TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOl
     // The dial took the keyboard from the target.
     ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000)) << target.state().toStdString();
     // On screen where it was committed: its face covers the middle of its square, and nothing
-    // changed around the square.
+    // is drawn around it.
     processEventsFor(400);  // the opening animation
-    const auto after = screenshot(around);
-    ASSERT_TRUE(after);
-    const QRect square = QRect(dial->left, dial->top, dial->width, dial->height).translated(-around.topLeft());
-    const QRect middle(square.center() - QPoint(80, 80), QSize(160, 160));
-    EXPECT_GT(changedShare(*before, *after, middle), 0.9);
-    for (const QRect& outside :
-         {QRect(0, 0, around.width(), square.top() - 2), QRect(0, square.bottom() + 3, around.width(), around.height()),
-          QRect(0, 0, square.left() - 2, around.height()),
-          QRect(square.right() + 3, 0, around.width(), around.height())})
-        EXPECT_LT(changedShare(*before, *after, outside), 0.01) << "changed beside the dial's square";
+    EXPECT_TRUE(pixels.shown(QRect(dial->left, dial->top, dial->width, dial->height), scale));
 
     ASSERT_TRUE(input.key(KEY_2));
     ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= 2; }, 10000)) << target.state().toStdString();
@@ -290,11 +370,10 @@ TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOl
 TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
     agent.addDownloads({"a.txt", "b.txt"});
     ASSERT_TRUE(agent.start(*display));
-    const QRect around(FakeInput::centre - QPoint(250, 250), QSize(500, 500));
-    const auto before = screenshot(around);
-    ASSERT_TRUE(before);
+    pixels.takeBefore();
     shake();
-    ASSERT_TRUE(waitForDial());
+    const auto dial = waitForDial();
+    ASSERT_TRUE(dial);
     ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
     QElapsedTimer sinceEscape;
     sinceEscape.start();
@@ -302,9 +381,7 @@ TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
     ASSERT_TRUE(waitForFocusBack()) << target.state().toStdString();
     std::cout << "focus back " << sinceEscape.elapsed() << " ms after Escape\n";
     // Gone from the screen with no closing animation: the screen is as before the shake.
-    const auto after = screenshot(around);
-    ASSERT_TRUE(after);
-    EXPECT_LT(changedShare(*before, *after, before->rect()), 0.01) << "the dial is still on screen";
+    EXPECT_TRUE(pixels.gone());
     processEventsFor(1000);
     EXPECT_TRUE(target.pastes().empty());
     EXPECT_EQ(target.count("key"), 0u) << "Escape reached the application in front";
@@ -317,9 +394,8 @@ TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
     ASSERT_TRUE(processEventsUntil([&] { return placements().size() == 2; }, 5000)) << "no second dial";
     ASSERT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
     processEventsFor(400);
-    const auto again = screenshot(around);
-    ASSERT_TRUE(again);
-    EXPECT_GT(changedShare(*before, *again, QRect(QPoint(170, 170), QSize(160, 160))), 0.9) << "not drawn";
+    const Placement second = placements().back();
+    EXPECT_TRUE(pixels.shown(QRect(second.left, second.top, second.width, second.height), scale)) << "not drawn";
     ASSERT_TRUE(input.key(KEY_ESC));
     EXPECT_TRUE(processEventsUntil([&] { return target.isActive(); }, 5000));
     EXPECT_TRUE(agent.isRunning());

@@ -7,7 +7,7 @@ namespace tavi {
 class GnomeShell;
 
 // The dial's keys on GNOME, where its window never gets the keyboard: while the dial is open
-// the extension takes the digit keys and Escape from the application in front and hands them to
+// the extension takes every key from the application in front and hands the digits and Escape to
 // the agent, which delivers them to the dial's window as the key presses Qt would have, so the
 // local monitors and the dial see them as on X11.
 class GnomeDialKeys {

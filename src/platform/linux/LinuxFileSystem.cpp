@@ -19,11 +19,6 @@ std::filesystem::path environmentPath(const char* name) {
     return value && *value == '/' ? std::filesystem::path(value) : std::filesystem::path();
 }
 
-std::filesystem::path configHome(const std::filesystem::path& home) {
-    auto configured = environmentPath("XDG_CONFIG_HOME");
-    return configured.empty() ? home / ".config" : configured;
-}
-
 const char* userDirsKey(StandardDirectory which) {
     return which == StandardDirectory::Desktop ? "XDG_DESKTOP_DIR" : "XDG_DOWNLOAD_DIR";
 }
@@ -52,6 +47,11 @@ std::filesystem::path LinuxFileSystem::homeDirectory() const {
 
 std::optional<std::vector<DirectoryEntry>> LinuxFileSystem::listDirectory(const std::filesystem::path& folder) const {
     return DirectoryReader::list(folder);
+}
+
+bool LinuxFileSystem::visitDirectory(const std::filesystem::path& folder,
+                                     const std::function<void(std::span<DirectoryEntry>)>& take) const {
+    return DirectoryReader::visit(folder, take);
 }
 
 }  // namespace tavi

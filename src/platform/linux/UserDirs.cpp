@@ -1,5 +1,6 @@
 #include "platform/linux/UserDirs.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace tavi {
@@ -51,6 +52,11 @@ std::optional<std::filesystem::path> valueOfLine(std::string_view line, std::str
 }
 
 }  // namespace
+
+std::filesystem::path configHome(const std::filesystem::path& home) {
+    const char* configured = std::getenv("XDG_CONFIG_HOME");
+    return configured && *configured == '/' ? std::filesystem::path(configured) : home / ".config";
+}
 
 std::optional<std::filesystem::path> userDirectory(std::string_view userDirsText, std::string_view key,
                                                    const std::filesystem::path& home) {

@@ -14,6 +14,7 @@
 #include "platform/PercentEncoding.h"
 #include "platform/linux/SmallFile.h"
 #include "platform/linux/formats/PngTextChunks.h"
+#include "platform/linux/formats/WholeNumber.h"
 #include "platform/qt/ThumbnailDecoder.h"
 
 namespace tavi {
@@ -21,13 +22,6 @@ namespace {
 
 // "normal" entries are 128 pixels wide at most, "large" ones 256.
 constexpr int normalEdge = 128;
-
-std::optional<long long> parseInteger(const std::string& text) {
-    long long value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
-    return value;
-}
 
 }  // namespace
 
@@ -73,7 +67,7 @@ QImage FreedesktopThumbnailCache::readEntry(const QString& entry, const std::str
     const auto uriText = texts.find("Thumb::URI");
     const auto mtimeText = texts.find("Thumb::MTime");
     if (uriText == texts.end() || uriText->second != uri) return {};
-    if (mtimeText == texts.end() || parseInteger(mtimeText->second) != mtime) return {};
+    if (mtimeText == texts.end() || wholeNumber(mtimeText->second) != mtime) return {};
     return ThumbnailDecoder::decode(QByteArray::fromStdString(*bytes), {"png"}, edge);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPoint>
 #include <QPointF>
 #include <functional>
 #include <optional>
@@ -7,7 +8,9 @@
 namespace tavi {
 
 // Where a session learns of the pointer: the X server's recording, the GNOME Shell extension,
-// the KWin script. Positions are Qt's global logical pixels, top-left origin.
+// the KWin script. Positions are global logical pixels, top-left origin: the compositor's on a
+// Wayland session, which are Qt's own except on an XWayland the compositor leaves unscaled (see
+// QtScreenCoordinates).
 class PointerSource {
 public:
     virtual ~PointerSource() = default;
@@ -18,5 +21,10 @@ public:
     // Where the pointer is now, as far as the session can tell.
     virtual std::optional<QPointF> location() = 0;
 };
+
+// Where a menu opens at the pointer, in Qt's global coordinates: the source's location (the
+// session's idea of the pointer: XWayland's stops where the pointer last left an X11 window), or
+// Qt's before it has one.
+QPoint menuPointOf(PointerSource& pointer);
 
 }  // namespace tavi

@@ -45,7 +45,8 @@ void QtEventMonitors::removeMonitor(MonitorToken token) {
 }
 
 Point QtEventMonitors::mouseLocation() {
-    return QtScreenCoordinates::toCore(pointer_->location().value_or(QCursor::pos()));
+    if (const auto location = pointer_->location()) return QtScreenCoordinates::toCore(*location);
+    return QtScreenCoordinates::toCore(QtScreenCoordinates::toCompositor(QCursor::pos()));
 }
 
 void QtEventMonitors::pointerMoved(QPointF location) {

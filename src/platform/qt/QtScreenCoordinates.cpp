@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <cmath>
 
 #include "platform/qt/QtMainThread.h"
 
@@ -11,10 +12,17 @@ namespace {
 // The virtual desktop's bottom edge and the pixel ratio, read once and again only when the
 // screens change: the pointer stream converts every move, and asking Qt each time showed up.
 struct Desktop {
-    double bottom = 0;
+    double bottom = 0;  // Qt's
+    double width = 0;
     double ratio = 1;
     bool known = false;
 };
+
+std::function<QRect()>& compositorDesktop() {
+    assertMainThread();
+    static std::function<QRect()> provider;
+    return provider;
+}
 
 Desktop& desktop() {
     assertMainThread();
@@ -50,13 +58,29 @@ const Desktop& currentDesktop() {
     if (screen) {
         const QRect geometry = screen->virtualGeometry();
         d.bottom = geometry.y() + geometry.height();
+        d.width = geometry.width();
         d.ratio = screen->devicePixelRatio();
     }
     d.known = true;
     return d;
 }
 
-double desktopBottom() { return currentDesktop().bottom; }
+// The compositor's desktop is asked afresh each time (a few outputs at most): its outputs change
+// on the agent's own Wayland connection, apart from Qt's screens.
+double scaleOf(const Desktop& d) {
+    const auto& provider = compositorDesktop();
+    if (!provider || d.width <= 0) return 1;
+    const QRect logical = provider();
+    if (logical.width() <= 0) return 1;
+    const double scale = d.width / logical.width();
+    // Both are whole pixels: a scale within a pixel's worth of 1 is 1.
+    return std::abs(scale - 1) * logical.width() < 1 ? 1 : scale;
+}
+
+double desktopBottom() {
+    const Desktop& d = currentDesktop();
+    return d.bottom / scaleOf(d);
+}
 
 }  // namespace
 
@@ -75,5 +99,13 @@ QRectF fromView(const Rect& viewRect, double height) {
 }
 
 double pixelRatio() { return currentDesktop().ratio; }
+
+void setCompositorDesktop(std::function<QRect()> logicalDesktop) { compositorDesktop() = std::move(logicalDesktop); }
+
+double compositorScale() { return scaleOf(currentDesktop()); }
+
+QPointF fromCompositor(QPointF compositorGlobal) { return compositorGlobal * compositorScale(); }
+
+QPointF toCompositor(QPointF qtGlobal) { return qtGlobal / compositorScale(); }
 
 }  // namespace tavi::QtScreenCoordinates

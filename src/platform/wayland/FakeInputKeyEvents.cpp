@@ -168,7 +168,8 @@ FakeInputKeyEvents::~FakeInputKeyEvents() {
 
 std::unique_ptr<KeyEventSource> FakeInputKeyEvents::createSource() {
     if (!fakeInput_) {
-        fakeInput_ = connection_->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, destroyRequestVersion);
+        fakeInput_ =
+            connection_->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, destroyRequestVersion);
         if (!fakeInput_) return nullptr;
         if (org_kde_kwin_fake_input_get_version(fakeInput_) < keyboardVersion) {
             destroyFakeInput(fakeInput_);

@@ -4,8 +4,11 @@
 #include <unistd.h>
 #include <wayland-client.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <QMetaObject>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <string>
@@ -37,6 +40,32 @@ void reportPlacementForTests(const LayerShellPanel::Placement& p) {
                              to_string(p.marginRight) + "," + to_string(p.marginBottom) + "," +
                              to_string(p.marginLeft) + " scale=" + to_string(p.bufferScale) + "\n";
     (void)!write(file.get(), line.data(), line.size());
+}
+
+// Another test hook: tests name a file in TAVI_TEST_PANEL_FRAME_FILE to see what a panel shows
+// where the compositor lends no screenshot (KWin 6 with no render node). Each committed frame
+// replaces the file's picture (PNG, the buffer's pixels), and the file goes with the surface.
+const char* frameFileForTests() {
+    const char* path = std::getenv("TAVI_TEST_PANEL_FRAME_FILE");
+    return path && *path ? path : nullptr;
+}
+
+void reportFrameForTests(const QImage& frame) {
+    const char* path = frameFileForTests();
+    if (!path) return;
+    QByteArray png;
+    QBuffer out(&png);
+    if (!out.open(QIODevice::WriteOnly) || !frame.save(&out, "PNG")) return;
+    const std::string part = std::string(path) + ".part";
+    {
+        const FileDescriptor file(open(part.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600));
+        if (!file.isOpen() || write(file.get(), png.constData(), png.size()) != png.size()) return;
+    }
+    (void)!rename(part.c_str(), path);
+}
+
+void reportGoneForTests() {
+    if (const char* path = frameFileForTests()) unlink(path);
 }
 
 }  // namespace
@@ -138,6 +167,7 @@ void LayerShellPanel::orderOut() {
     wl_surface_destroy(surface_);
     surface_ = nullptr;
     configured_ = false;
+    reportGoneForTests();
     // A compositor need not give back what a destroyed surface showed; a panel shown again draws
     // into buffers of its own.
     for (auto& buffer : buffers_) {
@@ -224,6 +254,7 @@ void LayerShellPanel::draw() {
     lastHandedOver_ = buffer;
     if (!framesReported_) reportPlacementForTests(placement_);
     framesReported_ = true;
+    reportFrameForTests(buffer->image());
 }
 
 const QImage* LayerShellPanel::lastFrame() const { return lastHandedOver_ ? &lastHandedOver_->image() : nullptr; }

@@ -25,6 +25,8 @@ public:
     ~LayerShellWindowing() override;
 
     std::unique_ptr<Panel> createPanel(Rect contentRect, const PanelOptions& options) override;
+    // The compositor's outputs, where the panels go.
+    const WaylandOutputs& outputs() const { return *outputs_; }
 
 private:
     LayerShellWindowing(wl_compositor* compositor, wl_shm* shm, zwlr_layer_shell_v1* layerShell,

@@ -139,4 +139,10 @@ int WaylandOutputs::highestScale() const {
     return highest;
 }
 
+QRect WaylandOutputs::logicalDesktop() const {
+    QRect bounds;
+    for (const auto& output : outputs_) bounds |= output->logical;
+    return bounds;
+}
+
 }  // namespace tavi

@@ -48,6 +48,8 @@ public:
     const Output* at(QPointF point) const;
     // The highest scale of the outputs there are (1 without any).
     int highestScale() const;
+    // The bounds of the outputs in the logical space; empty without any.
+    QRect logicalDesktop() const;
     // Every output there is now, in the order they came.
     const std::vector<std::unique_ptr<Output>>& all() const { return outputs_; }
     // Called after an output's geometry is complete or changed (at its done) and after one is

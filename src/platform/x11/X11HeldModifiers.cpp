@@ -49,7 +49,8 @@ bool X11HeldModifiers::awaitReleased(std::uint64_t allowed, std::chrono::millise
         XkbStateRec state{};
         if (XkbGetState(display_, XkbUseCoreKbd, &state) != Success) return true;
         if (!(state.base_mods & watched)) return true;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) return false;
         // The state notifications only wake the wait; the state is read afresh above.
         pollfd connection{ConnectionNumber(display_), POLLIN, 0};

@@ -9,18 +9,22 @@
 #include <csignal>
 #include <cstring>
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QMenu>
 #include <QProcess>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QThread>
+#include <QTimer>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,9 +33,16 @@
 #include "platform/kwin/KWinAccessibility.h"
 #include "platform/kwin/KWinScript.h"
 #include "platform/kwin/KWinSources.h"
+#include "platform/qt/PointerSource.h"
+#include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtEventMonitors.h"
+#include "platform/qt/QtScreen.h"
+#include "platform/qt/QtScreenCoordinates.h"
 #include "platform/qt/QtWorkspace.h"
+#include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/WaylandOutputs.h"
 #include "support/EventLoop.h"
+#include "support/X11Display.h"
 
 namespace tavi {
 namespace {
@@ -161,7 +172,11 @@ protected:
         static char* argv[] = {name, nullptr};
         // Qt on Wayland, or on XWayland when TAVI_KWIN_QPA says xcb.
         qputenv("QT_QPA_PLATFORM", qEnvironmentVariable("TAVI_KWIN_QPA", "wayland").toLatin1());
-        if (!QCoreApplication::instance()) new QGuiApplication(argc, argv);
+        if (!QCoreApplication::instance()) new QApplication(argc, argv);
+        // As the agent does: KWin's logical desktop through a Wayland connection of its own.
+        static std::shared_ptr<WaylandConnection> wayland = WaylandConnection::connect();
+        static std::unique_ptr<WaylandOutputs> outputs = wayland ? std::make_unique<WaylandOutputs>(*wayland) : nullptr;
+        if (outputs) QtScreenCoordinates::setCompositorDesktop([] { return outputs->logicalDesktop(); });
     }
 
     void SetUp() override {
@@ -177,8 +192,21 @@ protected:
                                               [this](const Event& event) { moves.push_back(event.location); }));
     }
 
-    // The output in logical pixels, as KWin and Qt on Wayland both count them.
-    static QSize output() { return QGuiApplication::primaryScreen()->geometry().size(); }
+    // The output in KWin's logical pixels, which Qt on Wayland counts too (and Qt on XWayland
+    // where KWin scales XWayland, as 5.27 does).
+    static QSize output() {
+        const QPointF corner =
+            QtScreenCoordinates::toCompositor(QPointF(QGuiApplication::primaryScreen()->geometry().width(),
+                                                      QGuiApplication::primaryScreen()->geometry().height()));
+        return {qRound(corner.x()), qRound(corner.y())};
+    }
+    // Qt's points per KWin point as the session stands: KWin 6 leaves XWayland unscaled and gives
+    // X11 clients its device pixels; KWin 5.27 scales it.
+    static double expectedQtScale() {
+        const bool unscaledXWayland =
+            QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIntValue("TAVI_KWIN_VERSION") >= 6;
+        return unscaledXWayland ? qEnvironmentVariable("TAVI_KWIN_SCALE", "1").toDouble() : 1;
+    }
 
     // Moves the pointer and waits for the monitor to see it there (KWin's y is down, the core's up
     // from the output's bottom edge).
@@ -353,13 +381,18 @@ TEST_F(KWinRoad, AScriptThatCannotBeWrittenSaysWhy) {
 }
 
 // Also run on an output of scale 2 (3840 x 2160 pixels), with Qt on Wayland and on XWayland
-// (ctest's kwin_script_scale2*): KWin reports logical pixels, which are Qt's on both, so no pixel
-// ratio may come into the conversion.
+// (ctest's kwin_script_scale2*): KWin reports logical pixels, which are the core's on both; Qt's
+// on XWayland are twice as many where KWin leaves XWayland unscaled (KWin 6).
 TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
     const double scale =
         qEnvironmentVariableIsSet("TAVI_KWIN_SCALE") ? qEnvironmentVariable("TAVI_KWIN_SCALE").toDouble() : 1;
     ASSERT_EQ(output(), QSize(1920, 1080));
-    // XWayland's X11 clients are scaled by KWin: their pixels are its logical ones too.
+    ASSERT_EQ(QtScreenCoordinates::compositorScale(), expectedQtScale());
+    // Images for the dial are made at the output's density, except where KWin scales XWayland up
+    // itself (5.27).
+    const bool scaledXWayland =
+        QGuiApplication::platformName() == "xcb" && qEnvironmentVariableIntValue("TAVI_KWIN_VERSION") < 6;
+    EXPECT_EQ(QtScreen().mainScreenBackingScaleFactor(), scaledXWayland ? 1 : scale);
     if (QGuiApplication::platformName() == "wayland") {
         ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
     }
@@ -376,11 +409,70 @@ TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
         EXPECT_EQ(monitors.mouseLocation().x, c.x);
         EXPECT_EQ(monitors.mouseLocation().y, height - c.y);
         EXPECT_EQ(KWinPointerSource(script).location(), QPointF(c.x, c.y));
+        KWinPointerSource source(script);
+        EXPECT_EQ(menuPointOf(source), QPoint(c.x, c.y) * expectedQtScale());
     }
     // A still pointer reports nothing.
     moves.clear();
     processEventsFor(300);
     EXPECT_TRUE(moves.empty());
+}
+
+// The agent's Qt side lives on XWayland (ctest's kwin_script_scale2_xcb): on an output of
+// scale 2 the menu opens where KWin has the pointer and an alert is centred on the output, in
+// KWin's own terms, whether KWin scales XWayland (5.27) or leaves it unscaled (6).
+TEST_F(KWinRoad, XWaylandMenuOpensAtThePointerAndAlertsAreCentred) {
+    if (QGuiApplication::platformName() != "xcb") GTEST_SKIP() << "for Qt on XWayland";
+    auto script = std::make_shared<KWinScript>();
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
+    watchPointer(monitors);
+    ASSERT_TRUE(script->hasReported(3000));
+    ASSERT_TRUE(moveAndSee(600, 400));
+    const double scale = expectedQtScale();
+    test::X11Display display;
+    ASSERT_TRUE(display.isOpen());
+    const auto shown = [&](int width, int height) -> std::optional<test::X11Display::WindowInfo> {
+        for (const auto& window : display.windowsOfClass("tavi-kwin-tests"))
+            if (window.viewable && window.width == width && window.height == height) return window;
+        return std::nullopt;
+    };
+
+    QMenu menu;
+    menu.addAction("Open Downloads");
+    menu.addAction("Quit");
+    KWinPointerSource pointer(script);
+    menu.popup(menuPointOf(pointer));
+    std::optional<test::X11Display::WindowInfo> popup;
+    ASSERT_TRUE(processEventsUntil([&] {
+        popup = shown(menu.width(), menu.height());
+        return popup.has_value();
+    })) << "no menu on the X server";
+    // Its corner at the pointer: X11 pixels are KWin's points times the scale KWin leaves them.
+    EXPECT_NEAR(popup->x, 600 * scale, 1);
+    EXPECT_NEAR(popup->y, 400 * scale, 1);
+    menu.close();
+
+    // Centred on the 1920 x 1080 output, in KWin's points, once placed: within the few dozen
+    // points by which Qt's centring of the frame it expects misses the window it gets (a factor of
+    // 2 would put it 480 points off).
+    std::optional<test::X11Display::WindowInfo> alert;
+    const auto centred = [&] {
+        return alert && std::abs((alert->x + alert->width / 2.0) / scale - 960) <= 60 &&
+               std::abs((alert->y + alert->height / 2.0) / scale - 540) <= 60;
+    };
+    QTimer::singleShot(0, [&] {
+        QWidget* box = nullptr;
+        processEventsUntil([&] {
+            box = QApplication::activeModalWidget();
+            if (box) alert = shown(box->width(), box->height());
+            return centred();
+        });
+        if (box) box->close();
+    });
+    QtAlerts().runModal({.messageText = "Tavi needs fake input", .informativeText = "Centred on the screen"});
+    ASSERT_TRUE(alert) << "no alert on the X server";
+    EXPECT_TRUE(centred()) << "at " << alert->x << "," << alert->y << " size " << alert->width << "x" << alert->height
+                           << " (X11 pixels, " << scale << " per KWin point)";
 }
 
 TEST_F(KWinRoad, CallsFromAnotherBusClientAreRefused) {

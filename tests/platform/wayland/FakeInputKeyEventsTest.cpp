@@ -146,7 +146,11 @@ TEST_F(FakeInputKeyEventsTest, TypesEachPasteShortcutWithExactlyItsModifiers) {
     };
     const Case cases[] = {
         {"Ctrl+V", KeyCode::V, KeyFlag::Command, {KEY_LEFTCTRL}, KEY_V, "ctrl"},
-        {"Ctrl+Shift+V", KeyCode::V, KeyFlag::Command | KeyFlag::Shift, {KEY_LEFTCTRL, KEY_LEFTSHIFT}, KEY_V,
+        {"Ctrl+Shift+V",
+         KeyCode::V,
+         KeyFlag::Command | KeyFlag::Shift,
+         {KEY_LEFTCTRL, KEY_LEFTSHIFT},
+         KEY_V,
          "shift+ctrl"},
         {"Shift+Insert", KeyCode::Insert, KeyFlag::Shift, {KEY_LEFTSHIFT}, KEY_INSERT, "shift"},
     };
@@ -198,9 +202,10 @@ public:
             .global =
                 [](void* data, wl_registry* r, std::uint32_t name, const char* interface, std::uint32_t version) {
                     if (std::strcmp(interface, org_kde_kwin_fake_input_interface.name) != 0) return;
-                    const std::uint32_t bound = std::min({version, 5u, std::uint32_t(org_kde_kwin_fake_input_interface.version)});
-                    *static_cast<org_kde_kwin_fake_input**>(data) =
-                        static_cast<org_kde_kwin_fake_input*>(wl_registry_bind(r, name, &org_kde_kwin_fake_input_interface, bound));
+                    const std::uint32_t bound =
+                        std::min({version, 5u, std::uint32_t(org_kde_kwin_fake_input_interface.version)});
+                    *static_cast<org_kde_kwin_fake_input**>(data) = static_cast<org_kde_kwin_fake_input*>(
+                        wl_registry_bind(r, name, &org_kde_kwin_fake_input_interface, bound));
                 },
             .global_remove = [](void*, wl_registry*, std::uint32_t) {},
         };
@@ -234,7 +239,8 @@ private:
         org_kde_kwin_fake_input_keyboard_key(input_, key, down ? 1 : 0);
         wl_display_roundtrip(display_);
         std::lock_guard lock(mutex_);
-        if (down) held_.insert(key); else held_.erase(key);
+        if (down) held_.insert(key);
+        else held_.erase(key);
     }
 
     wl_display* display_;
@@ -273,6 +279,12 @@ TEST_F(FakeInputKeyEventsTest, AModifierHeldOnHoldsThePasteUpForASecondAtMost) {
     ASSERT_TRUE(user.available());
     user.press(KEY_LEFTSHIFT);
     ASSERT_TRUE(test::processEventsUntil([&] { return window_.received().held.count(KEY_LEFTSHIFT) == 1; }, 3000));
+    // KWin 6 tells XWayland the modifiers whichever window is in front: that is how the wait sees them.
+    if (user.isKWin6()) {
+        ASSERT_TRUE(test::processEventsUntil(
+            [&] { return !held_.awaitReleased(KeyFlag::Command, std::chrono::milliseconds(0)); }, 3000))
+            << "XWayland does not see the held Shift";
+    }
 
     auto source = keys_.createSource();
     ASSERT_TRUE(source);
@@ -301,7 +313,8 @@ TEST_F(FakeInputKeyEventsTest, FreeingFakeInputAtEachVersionKeepsTheConnection) 
         ASSERT_TRUE(keys.createSource());
     }
     for (const std::uint32_t version : {4u, 5u}) {
-        auto* input = test::sessionConnection()->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, version);
+        auto* input =
+            test::sessionConnection()->bind<org_kde_kwin_fake_input>(org_kde_kwin_fake_input_interface, version);
         ASSERT_TRUE(input);
         destroyFakeInput(input);
     }

@@ -42,8 +42,10 @@ private:
     void write(const char* what, const QKeyEvent* event) {
         if (event->isAutoRepeat()) return;
         QStringList modifiers;
-        for (const auto& [modifier, name] : {std::pair{Qt::ShiftModifier, "shift"}, {Qt::ControlModifier, "ctrl"},
-                                             {Qt::AltModifier, "alt"}, {Qt::MetaModifier, "meta"}})
+        for (const auto& [modifier, name] : {std::pair{Qt::ShiftModifier, "shift"},
+                                             {Qt::ControlModifier, "ctrl"},
+                                             {Qt::AltModifier, "alt"},
+                                             {Qt::MetaModifier, "meta"}})
             if (event->modifiers() & modifier) modifiers << name;
         write(QString("%1 %2 %3")
                   .arg(what)
