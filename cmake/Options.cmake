@@ -11,10 +11,10 @@ if(NOT TAVI_DESKTOP)
 endif()
 
 set(problems)
-# GNOME's own services are the pointer, the keys and the window in front; Qt's panels and
-# clipboard run on XWayland through x11/.
+# GNOME's own services are the pointer, the keys and the window in front; the dial's windows run on
+# XWayland through x11/, and the paste keystroke's keymap is read there.
 if(TAVI_GNOME AND NOT TAVI_X11)
-  list(APPEND problems "TAVI_GNOME needs TAVI_X11: GNOME's dial windows run on XWayland through the X11 backend")
+  list(APPEND problems "TAVI_GNOME needs TAVI_X11: GNOME's dial windows and paste keymap come from XWayland through the X11 backend")
 endif()
 # KDE's clipboard, keystroke and dial are on the agent's Wayland connection; the keystroke waits
 # for the modifiers the user holds as XWayland sees them (x11/).

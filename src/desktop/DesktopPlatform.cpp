@@ -145,6 +145,7 @@ bool isWaylandSessionOf(std::string_view desktop) {
 }
 #endif
 
+#if TAVI_HAS_GNOME || TAVI_HAS_KDE || TAVI_HAS_WLROOTS
 // Where the tray menu opens (menuPointOf).
 std::function<QPoint()> menuPointerFrom(std::shared_ptr<PointerSource> pointer) {
     return [pointer = std::move(pointer)] { return menuPointOf(*pointer); };
@@ -161,8 +162,9 @@ public:
 private:
     std::shared_ptr<PointerSource> source_;
 };
+#endif
 
-#if TAVI_HAS_WAYLAND
+#if TAVI_HAS_WLROOTS
 // A Wayland session with a compositor to reach. Without WAYLAND_DISPLAY (a nested X server, a
 // program started over ssh) the X display is all there is, as on X11.
 bool isWaylandSession() {
@@ -172,9 +174,7 @@ bool isWaylandSession() {
     return !type || std::string_view(type) == "wayland";
 }
 
-#endif
 
-#if TAVI_HAS_WLROOTS
 // What only a wlroots compositor (sway, labwc, Wayfire, river...) offers of what the agent needs;
 // one is enough to choose the backend, whose trust check then names what else is missing.
 bool offersWlrootsProtocols(const WaylandConnection& wayland) {
