@@ -14,6 +14,23 @@ class QSocketNotifier;
 
 namespace tavi {
 
+// The Wayland backend: the protocols KWin and wlroots compositors share, on the agent's own
+// connection (this class). Implemented:
+//  - the clipboard and the primary selection through wlr data control, needing no window or
+//    focus (WaylandPasteboard; the primary selection from version 2);
+//  - the dial's surface: a layer-shell overlay drawn by the Qt canvas into shared-memory buffers,
+//    with the keyboard while shown, its keys read through xkbcommon (LayerShellWindowing);
+//  - KDE's paste keystroke through KWin's fake input (FakeInputKeyEvents): the key that types V
+//    or Insert in the keymap KWin gives the agent, in the layout in force or another; where no
+//    layout has a V (a Russian layout alone), the key of V's place. A modifier the user holds is
+//    released on KWin 5; on KWin 6, which ignores that, it is waited for (a second at most, as
+//    x11/X11HeldModifiers sees it);
+//  - the outputs' logical layout (WaylandOutputs).
+// Missing:
+//  - the pointer and the window in front: kwin/ and wlroots/ serve them;
+//  - GNOME, whose mutter offers neither data control nor the layer shell;
+//  - fake input for an executable that no installed desktop entry names: KWin refuses it.
+//
 // The agent's own connection to the Wayland compositor, beside Qt's (which stays on xcb under
 // XWayland): the protocols Qt cannot reach for us (data control, fake input, layer shell) go
 // through it. Made and used on the main thread only; its events are read and dispatched there
