@@ -22,7 +22,7 @@ namespace tavi {
 // Missing:
 //  - the paste keystroke, the clipboard and the dial's surface: wayland/ serves them; the tray,
 //    menus and alerts are Qt's under XWayland;
-//  - a re-activation that is known to be done: it returns before KWin has done it.
+//  - knowing when a re-activation is done: it returns before KWin has done it.
 //
 // The agent's end of Tavi's KWin script. The script is written to a private file in the user's
 // runtime folder and loaded through KWin's scripting interface on first use (after the agent has

@@ -23,8 +23,8 @@ namespace tavi {
 //  - KDE's paste keystroke through KWin's fake input (FakeInputKeyEvents): the key that types V
 //    or Insert in the keymap KWin gives the agent, in the layout in force or another; where no
 //    layout has a V (a Russian layout alone), the key of V's place. A modifier the user holds is
-//    released on KWin 5; on KWin 6, which ignores that, it is waited for (a second at most, as
-//    x11/X11HeldModifiers sees it);
+//    released on KWin 5.27; on KWin 6, which ignores that, it is waited for as
+//    x11/X11HeldModifiers sees it, a second at most, then the keystroke goes all the same;
 //  - the outputs' logical layout (WaylandOutputs).
 // Missing:
 //  - the pointer and the window in front: kwin/ and wlroots/ serve them;
