@@ -184,8 +184,9 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
     auto script = std::make_shared<KWinScript>();
     // The paste needs both: without them the alert tells the user, and the agent runs on.
     auto inputReady = [wayland] {
-        return wayland->has("org_kde_kwin_fake_input") && wayland->has("zwlr_data_control_manager_v1");
+        return wayland->has("org_kde_kwin_fake_input") && DataControl::isOffered(*wayland);
     };
+    const auto dataControl = DataControl::create(wayland);
     SessionServices services{
         .wayland = wayland,
         .workspace = std::make_unique<KWinWorkspace>(script),
@@ -193,8 +194,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
         .eventMonitors = std::make_unique<KWinEventMonitors>(script),
         .accessibility = std::make_unique<KWinAccessibility>(script, inputReady),
         .menuPointer = kwinMenuPointer(script),
-        .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
-        .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
+        .pasteboard = WaylandPasteboard::create(dataControl, WaylandPasteboard::Selection::Clipboard),
+        .primarySelection = WaylandPasteboard::create(dataControl, WaylandPasteboard::Selection::Primary),
         .windowing = std::move(windowing)};
     // Without data control the trust check fails and nothing is pasted; Qt's clipboard under
     // XWayland stands in so that every service is there.
