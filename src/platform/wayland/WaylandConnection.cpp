@@ -138,7 +138,16 @@ void WaylandConnection::readEvents() {
             return;
         }
         if (wl_display_read_events(display_) < 0 || !dispatchReaderQueue()) return readerFailed();
-        if (write(eventsRead_.get(), &one, sizeof one) < 0 && errno != EAGAIN) return readerFailed();
+        // What its handlers asked for (an offer let go) goes at once, as a plain client's does;
+        // a full socket is left to the main thread's flush.
+        if (wl_display_flush(display_) < 0 && errno != EAGAIN) return readerFailed();
+        // The main thread is woken only when its queue has events: a flood of the reader's
+        // costs it nothing. Preparing a read fails exactly when the queue has some.
+        if (wl_display_prepare_read(display_) == 0) {
+            wl_display_cancel_read(display_);
+        } else if (write(eventsRead_.get(), &one, sizeof one) < 0 && errno != EAGAIN) {
+            return readerFailed();
+        }
     }
 }
 

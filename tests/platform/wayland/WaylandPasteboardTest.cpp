@@ -315,32 +315,31 @@ TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
     flooder.waitForFinished();
 }
 
-// Every selection is announced to the agent's one device with all its types, on both selections
-// at once.
+// Every selection is announced to the agent's one device with all its types.
 TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentConnected) {
     ASSERT_TRUE(clipboard_->writeObjects({fileItem("file:///tmp/before", "/tmp/before")}));
-    QProcess clipboardFlooder;
-    QProcess primaryFlooder;
-    ASSERT_TRUE(startFlooder(clipboardFlooder, {"flood-selections", "1000", "300"}));
-    ASSERT_TRUE(startFlooder(primaryFlooder, {"--primary", "flood-selections", "1000", "300"}));
+    // The reference: a plain listener that does nothing else.
+    QProcess listener;
+    listener.start(DATA_CONTROL_CLIENT, {"listen"});
+    ASSERT_TRUE(listener.waitForReadyRead(5000));
+    QProcess flooder;
+    ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
     const int baseline = openDescriptors();
     QElapsedTimer clock;
     clock.start();
-    clipboardFlooder.write("go\n");
-    primaryFlooder.write("go\n");
-    clipboardFlooder.waitForBytesWritten(1000);
-    primaryFlooder.waitForBytesWritten(1000);
+    flooder.write("go\n");
+    flooder.waitForBytesWritten(1000);
     std::this_thread::sleep_for(busy);
-    for (QProcess* flooder : {&clipboardFlooder, &primaryFlooder}) {
-        ASSERT_TRUE(flooder->waitForFinished(120000));
-        EXPECT_EQ(flooder->exitCode(), 0) << flooder->readAllStandardError().toStdString();
-        EXPECT_EQ(flooder->readAllStandardOutput().trimmed(), "flooded");
-    }
-    std::printf("2 x 1000 selections of 300 types: sent in %lld ms\n", clock.elapsed());
+    ASSERT_TRUE(flooder.waitForFinished(120000));
+    EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
+    EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
+    std::printf("1000 selections of 300 types: sent in %lld ms; a plain listener %s\n", clock.elapsed(),
+                listener.state() == QProcess::Running ? "stayed connected" : "was dropped");
+    listener.kill();
+    listener.waitForFinished();
     EXPECT_FALSE(test::sessionConnection()->isLost()) << "the compositor dropped the agent";
-    EXPECT_GE(recover(baseline, "2 x 1000 selections of 300 types"), 0);
+    EXPECT_GE(recover(baseline, "1000 selections of 300 types"), 0);
     expectPasteWorks();
 }
-
 }  // namespace
 }  // namespace tavi

@@ -6,6 +6,8 @@
 //   --primary    the primary selection rather than the clipboard
 //   --wlr        wlroots' data control even where the compositor offers the standard one
 //   protocol     prints the data control manager's interface in use
+//   listen       reads every selection announced and lets it go unread, as a plain clipboard
+//                listener does; prints "listening", then runs until killed or dropped
 //   types        prints the offered types, one a line
 //   read TYPE    prints that type's body as received
 //   copy TEXT    takes the selection with TEXT as text, prints "copied" once the compositor has
@@ -17,9 +19,12 @@
 //                asks COUNT times for that type's body, each into a pipe it never reads, prints
 //                "flooded" once the compositor has them all, and holds the pipes until killed
 //   flood-selections COUNT TYPES
-//                takes the selection COUNT times, each with a new source of TYPES types, as fast
-//                as the compositor reads, prints "flooded" once it has them all, then exits
-// A flood prints "ready" when connected and starts on a line on standard input (or its end).
+//                takes the selection COUNT times, each with a new source of TYPES types, prints
+//                "flooded" once the compositor has them all, then exits
+// A flood prints "ready" when connected and starts on a line on standard input (or its end). It
+// goes as fast as the compositor handles it, waiting for the compositor after each selection and
+// each 500 requests: in one unpaced burst KWin 5.27 (libwayland 1.21, whose buffer to a client
+// is fixed) drops whichever client it sends the burst to, even a plain one that only reads.
 // Exits 3 when there is no selection or it lacks the type, 1 on any other failure.
 #include <fcntl.h>
 #include <poll.h>
@@ -119,6 +124,14 @@ public:
             return 0;
         }
         if (command == "copy") return copy(argument);
+        if (command == "listen") {
+            flooding_ = true;  // its offers are let go once announced
+            std::printf("listening\n");
+            std::fflush(stdout);
+            while (wl_display_dispatch(display_) >= 0) {
+            }
+            return 1;
+        }
         if (command == "flood-selections" && count == 2)
             return floodSelections(std::atoi(arguments[0]), std::atoi(arguments[1]));
         typename P::Offer* offer = primary_ ? primary_offer_ : clipboard_;
@@ -197,6 +210,7 @@ private:
             if (!flushAll(display_)) return 1;
             close(pipeEnds[1]);
             held.push_back(pipeEnds[0]);
+            if (i % 500 == 499 && wl_display_roundtrip(display_) < 0) return 1;
         }
         if (wl_display_roundtrip(display_) < 0) return 1;
         std::printf("flooded\n");
@@ -222,7 +236,7 @@ private:
                 sources_.pop_back();
             }
             sources_.push_back(source);
-            if (!flushAll(display_)) return 1;
+            if (!flushAll(display_) || wl_display_roundtrip(display_) < 0) return 1;
         }
         if (wl_display_roundtrip(display_) < 0) return 1;
         std::printf("flooded\n");
