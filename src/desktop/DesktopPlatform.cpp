@@ -186,7 +186,6 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
     auto inputReady = [wayland] {
         return wayland->has("org_kde_kwin_fake_input") && DataControl::isOffered(*wayland);
     };
-    const auto dataControl = DataControl::create(wayland);
     SessionServices services{
         .wayland = wayland,
         .workspace = std::make_unique<KWinWorkspace>(script),
@@ -194,8 +193,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
         .eventMonitors = std::make_unique<KWinEventMonitors>(script),
         .accessibility = std::make_unique<KWinAccessibility>(script, inputReady),
         .menuPointer = kwinMenuPointer(script),
-        .pasteboard = WaylandPasteboard::create(dataControl, WaylandPasteboard::Selection::Clipboard),
-        .primarySelection = WaylandPasteboard::create(dataControl, WaylandPasteboard::Selection::Primary),
+        .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
+        .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
         .windowing = std::move(windowing)};
     // Without data control the trust check fails and nothing is pasted; Qt's clipboard under
     // XWayland stands in so that every service is there.

@@ -3,6 +3,7 @@
 #include <wayland-client.h>
 
 #include <algorithm>
+#include <map>
 #include <mutex>
 
 #include "platform/wayland/DataControlProtocols.h"
@@ -94,10 +95,18 @@ bool DataControl::isOffered(const WaylandConnection& connection) {
     return connection.has(ExtProtocol::managerInterface->name) || connection.has(WlrProtocol::managerInterface->name);
 }
 
-std::shared_ptr<DataControl> DataControl::create(std::shared_ptr<WaylandConnection> connection) {
+// A device holds its connection, so a connection's entry expires before the connection goes and
+// no later connection at the same address can meet it.
+std::shared_ptr<DataControl> DataControl::of(std::shared_ptr<WaylandConnection> connection) {
+    static std::map<const WaylandConnection*, std::weak_ptr<DataControl>> devices;
+    std::erase_if(devices, [](const auto& entry) { return entry.second.expired(); });
     if (!connection || connection->isLost() || !connection->seat()) return nullptr;
-    if (connection->has(ExtProtocol::managerInterface->name)) return createOver<ExtProtocol>(std::move(connection));
-    return createOver<WlrProtocol>(std::move(connection));
+    if (auto device = devices[connection.get()].lock()) return device;
+    const WaylandConnection* key = connection.get();
+    auto device = connection->has(ExtProtocol::managerInterface->name) ? createOver<ExtProtocol>(std::move(connection))
+                                                                        : createOver<WlrProtocol>(std::move(connection));
+    if (device) devices[key] = device;
+    return device;
 }
 
 DataControl::DataControl(std::shared_ptr<WaylandConnection> connection)

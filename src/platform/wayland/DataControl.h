@@ -33,8 +33,9 @@ public:
 
     // Whether the compositor offers data control in either form to this client.
     static bool isOffered(const WaylandConnection& connection);
-    // The device of the connection's seat; null without a seat or data control.
-    static std::shared_ptr<DataControl> create(std::shared_ptr<WaylandConnection> connection);
+    // The device of the connection's seat, one for the connection however often it is asked
+    // for while it is in use; null without a seat or data control. Main thread.
+    static std::shared_ptr<DataControl> of(std::shared_ptr<WaylandConnection> connection);
     virtual ~DataControl();
     DataControl(const DataControl&) = delete;
     DataControl& operator=(const DataControl&) = delete;

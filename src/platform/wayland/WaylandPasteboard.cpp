@@ -4,8 +4,9 @@
 
 namespace tavi {
 
-std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<DataControl> dataControl,
+std::unique_ptr<WaylandPasteboard> WaylandPasteboard::create(std::shared_ptr<WaylandConnection> connection,
                                                              Selection selection) {
+    auto dataControl = DataControl::of(std::move(connection));
     if (!dataControl || (selection == Selection::Primary && !dataControl->hasPrimarySelection())) return nullptr;
     return std::unique_ptr<WaylandPasteboard>(new WaylandPasteboard(std::move(dataControl), selection));
 }

@@ -8,7 +8,7 @@
 namespace tavi {
 
 // One selection of the seat, the clipboard or the primary selection, through the seat's data
-// control device (shared by both): it needs no window and no focus, so the front application
+// control device (one for both): it needs no window and no focus, so the front application
 // pastes it whichever client has the keyboard. The agent serves its offer from this process
 // until the compositor cancels it (another client took the selection).
 class WaylandPasteboard : public Pasteboard {
@@ -16,8 +16,9 @@ public:
     using Selection = DataControl::Selection;
 
     // Null without data control, or for the primary selection when the compositor's data
-    // control has none.
-    static std::unique_ptr<WaylandPasteboard> create(std::shared_ptr<DataControl> dataControl, Selection selection);
+    // control has none. The pasteboards of one connection share its device.
+    static std::unique_ptr<WaylandPasteboard> create(std::shared_ptr<WaylandConnection> connection,
+                                                     Selection selection);
     ~WaylandPasteboard() override;
     WaylandPasteboard(const WaylandPasteboard&) = delete;
     WaylandPasteboard& operator=(const WaylandPasteboard&) = delete;

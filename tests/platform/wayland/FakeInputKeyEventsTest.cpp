@@ -210,7 +210,7 @@ TEST_F(FakeInputKeyEventsTest, DestroyingTheSourceReleasesTheKeysItHolds) {
 // The whole paste on Wayland: the agent's data control selection, which needs no focus of its
 // own, reaches the focused window through its ordinary clipboard on the typed Ctrl+V.
 TEST_F(FakeInputKeyEventsTest, TheFocusedWindowPastesTheDataControlClipboard) {
-    auto pasteboard = WaylandPasteboard::create(DataControl::create(test::sessionConnection()), WaylandPasteboard::Selection::Clipboard);
+    auto pasteboard = WaylandPasteboard::create(test::sessionConnection(), WaylandPasteboard::Selection::Clipboard);
     ASSERT_TRUE(pasteboard);
     const std::string path = "/tmp/\xE0\xB8\x84 1.txt";
     const std::string url = "file:///tmp/%E0%B8%84%201.txt";

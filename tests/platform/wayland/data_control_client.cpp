@@ -22,9 +22,10 @@
 //                takes the selection COUNT times, each with a new source of TYPES types, prints
 //                "flooded" once the compositor has them all, then exits
 // A flood prints "ready" when connected and starts on a line on standard input (or its end). It
-// goes as fast as the compositor handles it, waiting for the compositor after each selection and
-// each 500 requests: in one unpaced burst KWin 5.27 (libwayland 1.21, whose buffer to a client
-// is fixed) drops whichever client it sends the burst to, even a plain one that only reads.
+// goes as fast as the compositor handles it, its requests sent as libwayland batches them, and
+// waits for the compositor after each selection and each 500 requests: sent one by one in a
+// single burst, KWin 5.27 (libwayland 1.21, whose buffer to a client is fixed) forwards each in
+// a message of its own and drops whichever client it forwards them to, even a plain one.
 // Exits 3 when there is no selection or it lacks the type, 1 on any other failure.
 #include <fcntl.h>
 #include <poll.h>
@@ -205,11 +206,12 @@ private:
                 std::perror("pipe");
                 return 1;
             }
+            // libwayland keeps its own copy of the descriptor until the request is sent.
             P::receive(offer, type, pipeEnds[1]);
-            // The descriptor leaves with the request: flushed before it is closed here.
-            if (!flushAll(display_)) return 1;
             close(pipeEnds[1]);
             held.push_back(pipeEnds[0]);
+            // Sent as libwayland sends them, 28 descriptors at a time.
+            if (i % 28 == 27 && !flushAll(display_)) return 1;
             if (i % 500 == 499 && wl_display_roundtrip(display_) < 0) return 1;
         }
         if (wl_display_roundtrip(display_) < 0) return 1;
