@@ -314,8 +314,11 @@ TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
 
 // Every selection is announced to the agent's one device with all its types. (When the storm
 // begins by replacing a selection another client holds, KWin 5.27 now and then drops plain
-// listeners as well, so the storm starts on an empty clipboard.)
+// listeners as well, so it starts on an empty clipboard.)
 TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentConnected) {
+    // An idle agent's event loop runs before the storm (straight after the request flood, with
+    // the loop kept from running, KWin 5.27 and sway still drop the agent now and then).
+    test::processEventsUntil([] { return false; }, 1000);
     // The reference: a plain listener that does nothing else.
     QProcess listener;
     listener.start(DATA_CONTROL_CLIENT, {"listen"});
