@@ -26,8 +26,8 @@ namespace tavi {
 //  - the trust check: the extension installed, enabled and answering; the prompt enables it or
 //    opens Extensions (GnomeAccessibility).
 // Missing:
-//  - the clipboard, the dial's window and the tray: Qt's under XWayland (qt/, x11/), as mutter
-//    offers neither data control nor the layer shell;
+//  - the clipboard, the dial's window and the tray: Qt's under XWayland serve (qt/, x11/), as
+//    mutter offers no layer shell;
 //  - everything without the extension, which serves only the agent executable it was built for.
 //
 // The agent's end of Tavi's GNOME Shell extension, over the session bus. The agent holds the bus
