@@ -20,6 +20,24 @@ class QSocketNotifier;
 
 namespace tavi {
 
+// The Wayland backend: the protocols KWin and wlroots compositors share, on the agent's own
+// connection (this class). Implemented:
+//  - the clipboard and the primary selection through data control, needing no window or focus:
+//    ext-data-control-v1, else wlroots' (DataControl, WaylandPasteboard; wlroots' has the
+//    primary selection from version 2);
+//  - the dial's surface: a layer-shell overlay drawn by the Qt canvas into shared-memory buffers,
+//    with the keyboard while shown, its keys read through xkbcommon (LayerShellWindowing);
+//  - KDE's paste keystroke through KWin's fake input (FakeInputKeyEvents): the key that types V
+//    or Insert in the keymap KWin gives the agent, in the layout in force or another; where no
+//    layout has a V (a Russian layout alone), the key of V's place. A modifier the user holds is
+//    released on KWin 5.27; on KWin 6, which ignores that, it is waited for as
+//    x11/X11HeldModifiers sees it, a second at most, then the keystroke goes all the same;
+//  - the outputs' logical layout (WaylandOutputs).
+// Missing:
+//  - the pointer and the window in front: kwin/ and wlroots/ serve them;
+//  - GNOME, whose mutter offers no layer shell: the gnome session does without this backend;
+//  - fake input for an executable that no installed desktop entry names: KWin refuses it.
+//
 // The agent's own connection to the Wayland compositor, beside Qt's (which stays on xcb under
 // XWayland): the protocols Qt cannot reach for us (data control, fake input, layer shell) go
 // through it. Made and used on the main thread; what the agent asked for is flushed before the
