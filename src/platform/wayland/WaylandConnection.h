@@ -113,8 +113,8 @@ private:
     std::vector<Global> globals_;  // in the order offered
     wl_event_queue* readerQueue_ = nullptr;
     std::mutex readerMutex_;
-    FileDescriptor stopReading_;   // an eventfd the reading thread polls beside the socket
-    FileDescriptor eventsRead_;    // an eventfd: the reading thread has queued events
+    FileDescriptor stopReading_;  // an eventfd the reading thread polls beside the socket
+    FileDescriptor eventsRead_;   // an eventfd: the reading thread has queued events
     std::atomic<bool> readFailed_{false};
     std::thread reader_;
     std::unique_ptr<QSocketNotifier> woken_;
