@@ -266,7 +266,7 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
     auto pointer = std::make_shared<KWinPointerSource>(script);
     // The paste needs both: without them the alert tells the user, and the agent runs on.
     auto inputReady = [wayland] {
-        return wayland->has("org_kde_kwin_fake_input") && wayland->has("zwlr_data_control_manager_v1");
+        return wayland->has("org_kde_kwin_fake_input") && DataControl::isOffered(*wayland);
     };
     SessionServices services{
         .wayland = wayland,

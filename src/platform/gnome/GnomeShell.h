@@ -13,6 +13,23 @@
 
 namespace tavi {
 
+// The GNOME backend, for GNOME Shell on Wayland, over the project's extension. Implemented:
+//  - the pointer: the extension's signal per move, in the shell's global pixels
+//    (GnomePointerSource);
+//  - the paste keystroke on the extension's virtual keyboard (GnomeKeyEvents): by the code of the
+//    key that types V or Insert in each layout group, the group in force's or another group's
+//    locked for it, else the key of V's (Insert's) place on a US keyboard; modifiers the user
+//    holds are waited for (2 s at most, then that keystroke is left out), not released;
+//  - the window in front, its class (app id or WM_CLASS) and its re-activation (this class);
+//  - the dial's keys: while the dial is open the extension takes every key and hands on digits
+//    and Escape (GnomeDialKeys);
+//  - the trust check: the extension installed, enabled and answering; the prompt enables it or
+//    opens Extensions (GnomeAccessibility).
+// Missing:
+//  - the clipboard, the dial's window and the tray: Qt's under XWayland serve (qt/, x11/), as
+//    mutter offers no layer shell;
+//  - everything without the extension, which serves only the agent executable it was built for.
+//
 // The agent's end of Tavi's GNOME Shell extension, over the session bus. The agent holds the bus
 // name the extension serves; the extension answers that name's owner alone and sends it the
 // pointer's moves and, while asked to, the dial's keys. Calls block for a short while at most.

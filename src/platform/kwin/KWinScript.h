@@ -13,6 +13,17 @@ class QDBusServiceWatcher;
 
 namespace tavi {
 
+// The KWin backend, KWin's side of KDE Plasma on Wayland (wayland/ holds the rest). Implemented:
+//  - the pointer: the script's report of each move, in KWin's logical pixels (KWinPointerSource);
+//  - the window in front, Wayland's or XWayland's, its resource class (app id) and its
+//    re-activation by a one-shot script (KWinFrontWindow);
+//  - the trust check: the script loaded and reporting, fake input and data control offered
+//    (KWinAccessibility), its reason naming the first that failed.
+// Missing:
+//  - the paste keystroke, the clipboard and the dial's surface: wayland/ serves them; the tray,
+//    menus and alerts are Qt's under XWayland;
+//  - knowing when a re-activation is done: it returns before KWin has done it.
+//
 // The agent's end of Tavi's KWin script. The script is written to a private file in the user's
 // runtime folder and loaded through KWin's scripting interface on first use (after the agent has
 // made sure it is the session's only one); it calls this object, on the agent's own bus

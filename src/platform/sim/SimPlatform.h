@@ -20,6 +20,12 @@
 
 namespace tavi {
 
+// The simulated backend, for the unit tests. Implemented:
+//  - every service of the seam, on a virtual clock (SimMainQueue), recording the clipboard,
+//    keystrokes, drawing (RecordingCanvas), sounds and alerts; folders are scripted by the test.
+// Missing:
+//  - any real desktop, display or sound: nothing leaves the process.
+//
 // The deterministic platform: every service is public so tests can script and inspect it.
 // Constructing one installs it; destroying it uninstalls it.
 class SimPlatform : public Platform {

@@ -12,8 +12,6 @@
 namespace tavi {
 namespace {
 
-enum class Progress { Done, Waiting, Failed };
-
 // A write to a pipe whose reader has gone raises SIGPIPE, which would end the agent. Blocked
 // for this thread during the write, it stays pending instead and is taken back at once, unless
 // one was pending before.
@@ -38,7 +36,9 @@ ssize_t writeWithoutSigpipe(int fd, const char* data, std::size_t size) {
     return written;
 }
 
-Progress writeAvailable(int fd, const std::string& body, std::size_t& written) {
+}  // namespace
+
+PipeWrites::Progress PipeWrites::writeAvailable(int fd, const std::string& body, std::size_t& written) {
     while (written < body.size()) {
         const ssize_t n = writeWithoutSigpipe(fd, body.data() + written, body.size() - written);
         if (n > 0) {
@@ -54,7 +54,10 @@ Progress writeAvailable(int fd, const std::string& body, std::size_t& written) {
     return Progress::Done;
 }
 
-}  // namespace
+bool PipeWrites::makeNonBlocking(int fd) {
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
+}
 
 PipeWrites::~PipeWrites() {
     for (Write& write : writes_) {
@@ -63,11 +66,10 @@ PipeWrites::~PipeWrites() {
     }
 }
 
-void PipeWrites::start(FileDescriptor fd, std::shared_ptr<const std::string> body) {
-    if (!fd.isOpen()) return;
-    const int flags = fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) < 0) return;
-    writes_.push_back({.fd = std::move(fd), .body = std::move(body)});
+void PipeWrites::start(FileDescriptor fd, std::shared_ptr<const std::string> body, std::size_t written) {
+    if (!fd.isOpen() || !makeNonBlocking(fd.get())) return;
+    writes_.push_back({.fd = std::move(fd), .body = std::move(body), .written = written});
+    ++pending_;
     proceed(std::prev(writes_.end()));
 }
 
@@ -96,6 +98,7 @@ void PipeWrites::finish(Writes::iterator write) {
         write->stalled->deleteLater();
     }
     writes_.erase(write);
+    --pending_;
 }
 
 }  // namespace tavi

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <list>
@@ -15,6 +16,7 @@ namespace tavi {
 
 // Writes bodies into the pipes other clients read a selection from, on the main thread without
 // ever waiting on them: each pipe is written as far as it takes, then again when it has room.
+// How many are under way may be asked from any thread.
 // A reader that stops reading for `stallLimit` loses its pipe, so it can hold nothing for long;
 // one that closes its end early costs a failed write, never a SIGPIPE.
 class PipeWrites {
@@ -26,10 +28,17 @@ public:
     PipeWrites(const PipeWrites&) = delete;
     PipeWrites& operator=(const PipeWrites&) = delete;
 
-    // Writes `body` into `fd` and closes it when done.
-    void start(FileDescriptor fd, std::shared_ptr<const std::string> body);
+    enum class Progress { Done, Waiting, Failed };
+    // Writes as much of `body` past `written` as the pipe takes now, without waiting and without
+    // SIGPIPE, on any thread; `fd` must be non-blocking.
+    static Progress writeAvailable(int fd, const std::string& body, std::size_t& written);
+    // Makes `fd` non-blocking; false when it is not an open descriptor.
+    static bool makeNonBlocking(int fd);
+
+    // Writes `body` from `written` on into `fd` and closes it when done.
+    void start(FileDescriptor fd, std::shared_ptr<const std::string> body, std::size_t written = 0);
     // The writes still waiting on their readers.
-    std::size_t pending() const { return writes_.size(); }
+    std::size_t pending() const { return pending_; }
 
 private:
     struct Write {
@@ -45,6 +54,7 @@ private:
     void finish(Writes::iterator write);
 
     Writes writes_;
+    std::atomic<std::size_t> pending_{0};
 };
 
 }  // namespace tavi

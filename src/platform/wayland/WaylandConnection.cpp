@@ -1,5 +1,7 @@
 #include "platform/wayland/WaylandConnection.h"
 
+#include <poll.h>
+#include <sys/eventfd.h>
 #include <wayland-client.h>
 
 #include <QAbstractEventDispatcher>
@@ -25,30 +27,43 @@ std::unique_ptr<WaylandConnection> WaylandConnection::connect() {
     return connection;
 }
 
-WaylandConnection::WaylandConnection(wl_display* display) : display_(display) {
+WaylandConnection::WaylandConnection(wl_display* display)
+    : display_(display),
+      stopReading_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
+      eventsRead_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     static const wl_registry_listener listener = {.global = onGlobal, .global_remove = onGlobalRemove};
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
+    readerQueue_ = wl_display_create_queue(display_);
 
-    const int fd = wl_display_get_fd(display_);
-    readable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
-    QObject::connect(readable_.get(), &QSocketNotifier::activated, readable_.get(), [this] { readAndDispatch(); });
-    writable_ = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Write);
+    woken_ = std::make_unique<QSocketNotifier>(eventsRead_.get(), QSocketNotifier::Read);
+    QObject::connect(woken_.get(), &QSocketNotifier::activated, woken_.get(), [this] {
+        std::uint64_t count = 0;
+        if (read(eventsRead_.get(), &count, sizeof count) < 0 && errno != EAGAIN) return lose("wake-up");
+        if (readFailed_) return lose("read");
+        dispatchPendingAndFlush();
+    });
+    writable_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Write);
     writable_->setEnabled(false);
     QObject::connect(writable_.get(), &QSocketNotifier::activated, writable_.get(), [this] { flush(); });
     // Requests made on the main thread go out before it next sleeps at the latest; what must go
     // at once (a keystroke, a cleared selection) its caller flushes. Events a round trip has
     // read for others are dispatched then too.
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
-        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, readable_.get(),
+        QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, woken_.get(),
                          [this] { dispatchPendingAndFlush(); });
+    reader_ = std::thread([this] { readEvents(); });
 }
 
 WaylandConnection::~WaylandConnection() {
-    readable_.reset();
+    const std::uint64_t one = 1;
+    if (write(stopReading_.get(), &one, sizeof one) < 0) std::perror("tavi: stopping the Wayland reader");
+    reader_.join();
+    woken_.reset();
     writable_.reset();
     if (seat_) wl_seat_destroy(seat_);
     if (registry_) wl_registry_destroy(registry_);
+    wl_event_queue_destroy(readerQueue_);
     wl_display_disconnect(display_);
 }
 
@@ -84,7 +99,13 @@ wl_seat* WaylandConnection::seat() {
 
 bool WaylandConnection::roundtrip() {
     if (lost_) return false;
-    if (wl_display_roundtrip(display_) < 0) lose("round trip");
+    if (wl_display_roundtrip(display_) < 0) {
+        lose("round trip");
+        return false;
+    }
+    // What the compositor sent before its answer has been read; the reading thread may not have
+    // handled its share of it yet.
+    if (!dispatchReaderQueue()) lose("dispatch");
     return !lost_;
 }
 
@@ -99,16 +120,47 @@ void WaylandConnection::flush() {
     }
 }
 
-// The reading pattern libwayland asks of a client with its own loop: queue what was already
-// read, read the socket, then dispatch, so a round trip elsewhere never steals half an event.
-void WaylandConnection::readAndDispatch() {
-    if (lost_) return;
-    while (wl_display_prepare_read(display_) != 0) {
-        if (wl_display_dispatch_pending(display_) < 0) return lose("dispatch");
+// The reading pattern libwayland asks of a thread that reads beside others (the main thread
+// reads too during its round trips): prepare, wait for the socket, read, and handle the reader's
+// queue at once. Only the reading thread ever waits on the socket outside a round trip.
+void WaylandConnection::readEvents() {
+    const std::uint64_t one = 1;
+    for (;;) {
+        while (wl_display_prepare_read_queue(display_, readerQueue_) != 0) {
+            if (!dispatchReaderQueue()) return readerFailed();
+        }
+        pollfd fds[] = {{.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0},
+                        {.fd = stopReading_.get(), .events = POLLIN, .revents = 0}};
+        while (poll(fds, 2, -1) < 0 && errno == EINTR) {
+        }
+        if (fds[1].revents) {
+            wl_display_cancel_read(display_);
+            return;
+        }
+        if (wl_display_read_events(display_) < 0 || !dispatchReaderQueue()) return readerFailed();
+        // What its handlers asked for (an offer let go) goes at once, as a plain client's does;
+        // a full socket is left to the main thread's flush.
+        if (wl_display_flush(display_) < 0 && errno != EAGAIN) return readerFailed();
+        // The main thread is woken only when its queue has events: a flood of the reader's
+        // costs it nothing. Preparing a read fails exactly when the queue has some.
+        if (wl_display_prepare_read(display_) == 0) {
+            wl_display_cancel_read(display_);
+        } else if (write(eventsRead_.get(), &one, sizeof one) < 0 && errno != EAGAIN) {
+            return readerFailed();
+        }
     }
-    wl_display_flush(display_);
-    if (wl_display_read_events(display_) < 0) return lose("read");
-    dispatchPendingAndFlush();
+}
+
+// The connection is broken or in error: the main thread ends the agent.
+void WaylandConnection::readerFailed() {
+    readFailed_ = true;
+    const std::uint64_t one = 1;
+    if (write(eventsRead_.get(), &one, sizeof one) < 0) std::perror("tavi: waking the main thread");
+}
+
+bool WaylandConnection::dispatchReaderQueue() {
+    const std::lock_guard lock(readerMutex_);
+    return wl_display_dispatch_queue_pending(display_, readerQueue_) >= 0;
 }
 
 void WaylandConnection::dispatchPendingAndFlush() {
@@ -122,7 +174,7 @@ void WaylandConnection::dispatchPendingAndFlush() {
 void WaylandConnection::lose(const char* what) {
     if (lost_) return;
     lost_ = true;
-    readable_->setEnabled(false);
+    woken_->setEnabled(false);
     writable_->setEnabled(false);
     const int error = wl_display_get_error(display_);
     std::string message = "tavi: lost the Wayland compositor (";

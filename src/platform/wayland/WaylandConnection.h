@@ -1,12 +1,18 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
+#include "platform/linux/FileDescriptor.h"
+
 struct wl_display;
+struct wl_event_queue;
 struct wl_interface;
 struct wl_registry;
 struct wl_seat;
@@ -14,12 +20,34 @@ class QSocketNotifier;
 
 namespace tavi {
 
+// The Wayland backend: the protocols KWin and wlroots compositors share, on the agent's own
+// connection (this class). Implemented:
+//  - the clipboard and the primary selection through data control, needing no window or focus:
+//    ext-data-control-v1, else wlroots' (DataControl, WaylandPasteboard; wlroots' has the
+//    primary selection from version 2);
+//  - the dial's surface: a layer-shell overlay drawn by the Qt canvas into shared-memory buffers,
+//    with the keyboard while shown, its keys read through xkbcommon (LayerShellWindowing);
+//  - KDE's paste keystroke through KWin's fake input (FakeInputKeyEvents): the key that types V
+//    or Insert in the keymap KWin gives the agent, in the layout in force or another; where no
+//    layout has a V (a Russian layout alone), the key of V's place. A modifier the user holds is
+//    released on KWin 5.27; on KWin 6, which ignores that, it is waited for as
+//    x11/X11HeldModifiers sees it, a second at most, then the keystroke goes all the same;
+//  - the outputs' logical layout (WaylandOutputs).
+// Missing:
+//  - the pointer and the window in front: kwin/ and wlroots/ serve them;
+//  - GNOME, whose mutter offers no layer shell: the gnome session does without this backend;
+//  - fake input for an executable that no installed desktop entry names: KWin refuses it.
+//
 // The agent's own connection to the Wayland compositor, beside Qt's (which stays on xcb under
 // XWayland): the protocols Qt cannot reach for us (data control, fake input, layer shell) go
-// through it. Made and used on the main thread only; its events are read and dispatched there
-// through a socket notifier, and what the agent asked for is flushed before the thread sleeps.
-// When the compositor goes away (a broken socket, a protocol error) the agent ends through its
-// event loop, as it does when the X server goes.
+// through it. Made and used on the main thread; what the agent asked for is flushed before the
+// thread sleeps. A thread of its own reads the socket the moment the compositor writes, so the
+// compositor's buffer to the agent never fills, however busy the main thread is (a compositor
+// drops a client that lets it fill): the events of the main queue wait in memory and the main
+// thread is woken to dispatch them; those of the reader's queue (another client's selection
+// flood) are handled on the reading thread as they come. When the compositor goes away (a
+// broken socket, a protocol error) the agent ends through its event loop, as it does when the X
+// server goes.
 class WaylandConnection {
 public:
     // The highest wl_seat version the agent's listeners handle.
@@ -46,12 +74,18 @@ public:
     wl_seat* seat();
 
     // Waits until the compositor has handled every request sent so far, dispatching what it
-    // sends meanwhile; false when the connection is lost.
+    // sends meanwhile on both queues; false when the connection is lost.
     bool roundtrip();
     // Sends the requests made so far now rather than before the main thread next sleeps.
     void flush();
     // Whether the compositor is gone; the agent is then on its way out.
     bool isLost() const { return lost_; }
+
+    // Proxies moved to this queue have their events handled on the reading thread, under
+    // readerMutex(), which the main thread holds while it touches what those handlers touch.
+    // New objects that such a proxy creates or announces land on the same queue.
+    wl_event_queue* readerQueue() const { return readerQueue_; }
+    std::mutex& readerMutex() { return readerMutex_; }
 
 private:
     struct Global {
@@ -63,7 +97,9 @@ private:
     explicit WaylandConnection(wl_display* display);
     const Global* find(std::string_view interfaceName) const;
     void* bindGlobal(const wl_interface& interface, std::uint32_t maxVersion);
-    void readAndDispatch();
+    void readEvents();
+    void readerFailed();
+    bool dispatchReaderQueue();
     void dispatchPendingAndFlush();
     void lose(const char* what);
 
@@ -75,7 +111,13 @@ private:
     wl_registry* registry_ = nullptr;
     wl_seat* seat_ = nullptr;
     std::vector<Global> globals_;  // in the order offered
-    std::unique_ptr<QSocketNotifier> readable_;
+    wl_event_queue* readerQueue_ = nullptr;
+    std::mutex readerMutex_;
+    FileDescriptor stopReading_;  // an eventfd the reading thread polls beside the socket
+    FileDescriptor eventsRead_;   // an eventfd: the reading thread has queued events
+    std::atomic<bool> readFailed_{false};
+    std::thread reader_;
+    std::unique_ptr<QSocketNotifier> woken_;
     std::unique_ptr<QSocketNotifier> writable_;  // on while the socket's buffer is full
     bool lost_ = false;
 };

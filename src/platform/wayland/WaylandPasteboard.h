@@ -3,28 +3,20 @@
 #include <memory>
 
 #include "platform/DesktopServices.h"
-#include "platform/wayland/PipeWrites.h"
-#include "platform/wayland/SelectionOffer.h"
-
-struct zwlr_data_control_manager_v1;
-struct zwlr_data_control_device_v1;
-struct zwlr_data_control_source_v1;
-struct zwlr_data_control_offer_v1;
+#include "platform/wayland/DataControl.h"
 
 namespace tavi {
 
-class WaylandConnection;
-
-// One selection of the seat, the clipboard or the primary selection, through wlroots' data
-// control protocol, which KWin and wlroots compositors offer: it needs no window and no focus,
-// so the front application pastes it whichever client has the keyboard. The agent serves its
-// offer from this process until the compositor cancels it (another client took the selection).
+// One selection of the seat, the clipboard or the primary selection, through the seat's data
+// control device (one for both): it needs no window and no focus, so the front application
+// pastes it whichever client has the keyboard. The agent serves its offer from this process
+// until the compositor cancels it (another client took the selection).
 class WaylandPasteboard : public Pasteboard {
 public:
-    enum class Selection { Clipboard, Primary };
+    using Selection = DataControl::Selection;
 
-    // Null when the compositor offers no data control (version 2 for the primary selection) or
-    // no seat.
+    // Null without data control, or for the primary selection when the compositor's data
+    // control has none. The pasteboards of one connection share its device.
     static std::unique_ptr<WaylandPasteboard> create(std::shared_ptr<WaylandConnection> connection,
                                                      Selection selection);
     ~WaylandPasteboard() override;
@@ -37,28 +29,15 @@ public:
     // Asks the compositor with a round trip, so a new owner is seen at once.
     bool ownsContents() override;
 
-    // The bodies still being written to readers.
-    std::size_t pendingWrites() const { return writes_.pending(); }
+    // The bodies still being written to readers, of either selection.
+    std::size_t pendingWrites() const { return dataControl_->pendingWrites(); }
 
 private:
-    WaylandPasteboard(std::shared_ptr<WaylandConnection> connection, Selection selection,
-                      zwlr_data_control_manager_v1* manager, zwlr_data_control_device_v1* device);
-    void setSelection(zwlr_data_control_source_v1* source);
-    void dropSource();
+    WaylandPasteboard(std::shared_ptr<DataControl> dataControl, Selection selection)
+        : dataControl_(std::move(dataControl)), selection_(selection) {}
 
-    static void onSend(void* data, zwlr_data_control_source_v1* source, const char* mimeType, int fd);
-    static void onCancelled(void* data, zwlr_data_control_source_v1* source);
-    static void onDataOffer(void* data, zwlr_data_control_device_v1* device, zwlr_data_control_offer_v1* offer);
-    static void onSelection(void* data, zwlr_data_control_device_v1* device, zwlr_data_control_offer_v1* offer);
-    static void onFinished(void* data, zwlr_data_control_device_v1* device);
-
-    std::shared_ptr<WaylandConnection> connection_;
+    std::shared_ptr<DataControl> dataControl_;
     Selection selection_;
-    zwlr_data_control_manager_v1* manager_;
-    zwlr_data_control_device_v1* device_;            // null once the seat has gone
-    zwlr_data_control_source_v1* source_ = nullptr;  // the agent's offer until cancelled
-    SelectionOffer offer_;
-    PipeWrites writes_;
 };
 
 }  // namespace tavi

@@ -22,6 +22,23 @@ namespace tavi {
 class WaylandConnection;
 class WaylandOutputs;
 
+// The wlroots backend, for sway, labwc, Wayfire, river (wayland/ holds the clipboard and the
+// dial's surface). Implemented:
+//  - the pointer: a cursor session of image copy capture per output (this class,
+//    WlrootsPointerSource);
+//  - the paste keystroke on a virtual keyboard whose keymap holds only Ctrl, Shift, V and Insert,
+//    so it types the same under any layout, and a modifier the user holds is neither added to
+//    it nor released (VirtualKeyboardKeyEvents);
+//  - the window in front, its app id and its re-activation, through foreign toplevel management
+//    (ForeignToplevelWindows);
+//  - the trust check, which says on standard error which protocol is missing (WlrootsAccessibility).
+// Missing:
+//  - the pointer without a hardware cursor: a cursor drawn in software (the headless backend,
+//    WLR_NO_HARDWARE_CURSORS=1) is never reported, and the trust check fails; cursor sessions
+//    come with wlroots 0.19 (sway 1.11);
+//  - what a compositor lacks has a stand-in (X11's window in front, Qt's clipboard and panels
+//    under XWayland) that sees only XWayland's side; the trust check then fails.
+//
 // The pointer's position as a wlroots compositor reports it to a cursor session of image copy
 // capture: one session per output, whose events say when the cursor is over that output and
 // where, in the output's transformed buffer pixels. No frame is ever captured. Each position is

@@ -110,11 +110,11 @@ TEST_F(KeyboardLayoutTest, UnderALayoutWithoutVTheKeyOfVsPlaceAloneIsTyped) {
     EXPECT_TRUE(test::processEventsUntil([&] { return window.count("key") >= 1; }, 3000))
         << window.state().toStdString();
     test::processEventsFor(100);
-    const std::vector<QString> lines = window.lines();
+    std::vector<QString> typed;
+    for (const QString& line : window.lines())
+        if (line.startsWith("key ")) typed.push_back(line);
     // Cyrillic em, on the V key's place; Shift+Insert is the same under every layout.
-    EXPECT_EQ(std::vector<QString>(lines.begin() + 1, lines.end()),
-              (std::vector<QString>{"key Ctrl+\u041c", "key Shift+Ins"}))
-        << window.state().toStdString();
+    EXPECT_EQ(typed, (std::vector<QString>{"key Ctrl+\u041c", "key Shift+Ins"})) << window.state().toStdString();
 }
 
 }  // namespace

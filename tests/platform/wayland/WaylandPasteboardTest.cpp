@@ -1,9 +1,15 @@
-// The data control pasteboard against the session's compositor, read and taken over by another
-// client of it.
+// The data control pasteboard against the session's compositor, read, taken over and flooded by
+// another client of it.
 #include <gtest/gtest.h>
 
+#include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/wayland/WaylandPasteboard.h"
@@ -14,6 +20,9 @@ namespace {
 
 using test::runDataControlClient;
 using Selection = WaylandPasteboard::Selection;
+
+// The connection's device, as the pasteboards see it.
+std::shared_ptr<DataControl> sessionDataControl() { return DataControl::of(test::sessionConnection()); }
 
 PasteboardItem fileItem(const std::string& url, const std::string& path) {
     return {{{PasteboardType::FileURL, url}, {PasteboardType::PlainText, path}}};
@@ -131,19 +140,26 @@ TEST(WaylandPasteboards, TheClipboardAndThePrimarySelectionAreSeparate) {
 }
 
 // More than a pipe holds (64 KiB), so the write to a reader that never reads cannot finish.
+struct LargeSelection {
+    std::vector<PasteboardItem> items;
+    std::string uriList;
+    LargeSelection() {
+        for (int i = 0; i < 2000; ++i) {
+            const std::string path = "/tmp/" + std::string(60, 'a') + std::to_string(i);
+            items.push_back(fileItem("file://" + path, path));
+            uriList += "file://" + path + "\r\n";
+        }
+    }
+};
+
 TEST(WaylandPasteboards, AReaderThatNeverReadsHoldsUpNothingAndLosesItsPipe) {
     ASSERT_TRUE(test::sessionConnection());
     auto pasteboard = WaylandPasteboard::create(test::sessionConnection(), Selection::Clipboard);
     ASSERT_TRUE(pasteboard);
-    std::vector<PasteboardItem> items;
-    std::string uriList;
-    for (int i = 0; i < 2000; ++i) {
-        const std::string path = "/tmp/" + std::string(60, 'a') + std::to_string(i);
-        items.push_back(fileItem("file://" + path, path));
-        uriList += "file://" + path + "\r\n";
-    }
+    const LargeSelection large;
+    const std::string& uriList = large.uriList;
     ASSERT_GT(uriList.size(), 2u * 65536);
-    ASSERT_TRUE(pasteboard->writeObjects(items));
+    ASSERT_TRUE(pasteboard->writeObjects(large.items));
 
     QProcess holder;
     holder.start(DATA_CONTROL_CLIENT, {"hold", "text/uri-list"});
@@ -167,5 +183,164 @@ TEST(WaylandPasteboards, AReaderThatNeverReadsHoldsUpNothingAndLosesItsPipe) {
     holder.waitForFinished();
 }
 
+
+// The standard form where the compositor offers it; a reader of either form the compositor
+// offers reads what the agent serves, on both selections.
+TEST(DataControlForms, TheStandardFormWhereOfferedServesReadersOfEitherForm) {
+    const auto connection = test::sessionConnection();
+    ASSERT_TRUE(connection);
+    const auto dataControl = sessionDataControl();
+    ASSERT_TRUE(dataControl);
+    const bool ext = connection->has("ext_data_control_manager_v1");
+    const bool wlr = connection->has("zwlr_data_control_manager_v1");
+    EXPECT_STREQ(dataControl->managerInterface(), ext ? "ext_data_control_manager_v1" : "zwlr_data_control_manager_v1");
+    std::printf("data control: the compositor offers%s%s; the agent uses %s\n", ext ? " ext" : "", wlr ? " wlr" : "",
+                dataControl->managerInterface());
+
+    auto clipboard = WaylandPasteboard::create(connection, Selection::Clipboard);
+    auto primary = WaylandPasteboard::create(connection, Selection::Primary);
+    ASSERT_TRUE(clipboard && primary);
+    ASSERT_TRUE(clipboard->writeObjects({fileItem("file:///tmp/clip", "/tmp/clip")}));
+    ASSERT_TRUE(primary->writeObjects({fileItem("file:///tmp/prim", "/tmp/prim")}));
+    struct Form {
+        bool offered;
+        QStringList option;
+        const char* manager;
+    };
+    for (const Form& form : {Form{ext, {}, "ext_data_control_manager_v1"}, Form{wlr, {"--wlr"}, "zwlr_data_control_manager_v1"}}) {
+        if (!form.offered) continue;
+        const auto used = runDataControlClient(form.option + QStringList{"protocol"});
+        ASSERT_EQ(used.output.trimmed().toStdString(), form.manager);
+        const auto clip = runDataControlClient(form.option + QStringList{"read", "text/plain"});
+        EXPECT_EQ(clip.output.toStdString(), "/tmp/clip") << form.manager;
+        const auto prim = runDataControlClient(form.option + QStringList{"--primary", "read", "text/plain"});
+        EXPECT_EQ(prim.output.toStdString(), "/tmp/prim") << form.manager;
+    }
+}
+
+// Hostile clients of the session: floods that must leave the agent connected, holding nothing
+// after them, and pasting as before. The agent's main thread is kept busy while they start, as
+// a working agent's may be: nothing of them may wait for it.
+class DataControlFloods : public ::testing::Test {
+protected:
+    static constexpr std::chrono::milliseconds recoveryLimit{6000};
+    static constexpr std::chrono::milliseconds busy{2000};
+
+    void SetUp() override {
+        ASSERT_TRUE(test::sessionConnection());
+        clipboard_ = WaylandPasteboard::create(test::sessionConnection(), Selection::Clipboard);
+        primary_ = WaylandPasteboard::create(test::sessionConnection(), Selection::Primary);
+        ASSERT_TRUE(clipboard_ && primary_);
+        // A writing left over from an earlier test would count against the figures here.
+        ASSERT_TRUE(test::processEventsUntil([&] { return clipboard_->pendingWrites() == 0; },
+                                             int(PipeWrites::stallLimit.count()) + 2000));
+    }
+
+    static int openDescriptors() {
+        return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
+    }
+
+    // Starts a flooding client and waits until it is connected and ready.
+    static bool startFlooder(QProcess& flooder, const QStringList& arguments) {
+        flooder.start(DATA_CONTROL_CLIENT, arguments);
+        if (flooder.waitForReadyRead(5000) && flooder.readLine().trimmed() == "ready") return true;
+        flooder.waitForFinished(1000);
+        ADD_FAILURE() << "the flooding client did not start: exit " << flooder.exitCode() << ", "
+                      << flooder.readAllStandardError().toStdString();
+        return false;
+    }
+    static bool flooded(QProcess& flooder) {
+        flooder.waitForReadyRead(0);
+        return flooder.canReadLine() && flooder.readLine().trimmed() == "flooded";
+    }
+
+    // The descriptors back to `baseline`, within the limit; the time it took, or -1.
+    long long recover(int baseline, const char* what) {
+        QElapsedTimer clock;
+        clock.start();
+        int peak = openDescriptors();
+        const bool back = test::processEventsUntil(
+            [&] {
+                const int now = openDescriptors();
+                peak = std::max(peak, now);
+                peakWrites_ = std::max(peakWrites_, clipboard_->pendingWrites());
+                return now <= baseline;
+            },
+            int(recoveryLimit.count()));
+        std::printf("%s: %d descriptors before, %d at most after, back in %lld ms; %zu bodies written at most at once\n",
+                    what, baseline, peak, back ? clock.elapsed() : -1LL, peakWrites_);
+        return back ? clock.elapsed() : -1;
+    }
+
+    void expectPasteWorks() {
+        ASSERT_FALSE(test::sessionConnection()->isLost()) << "the compositor dropped the agent";
+        ASSERT_TRUE(test::sessionConnection()->roundtrip());
+        ASSERT_TRUE(clipboard_->writeObjects({fileItem("file:///tmp/after", "/tmp/after")}));
+        ASSERT_TRUE(primary_->writeObjects({fileItem("file:///tmp/after-primary", "/tmp/after-primary")}));
+        EXPECT_EQ(read(Selection::Clipboard, "text/uri-list"), "file:///tmp/after\r\n");
+        EXPECT_EQ(read(Selection::Primary, "text/plain"), "/tmp/after-primary");
+    }
+
+    std::unique_ptr<WaylandPasteboard> clipboard_;
+    std::unique_ptr<WaylandPasteboard> primary_;
+    std::size_t peakWrites_ = 0;
+};
+
+// Each request holds a pipe the client never reads, for a body larger than the pipe: only a few
+// are written to at once, the others closed at once, and the few given up after the stall limit.
+TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
+    const LargeSelection large;
+    ASSERT_TRUE(clipboard_->writeObjects(large.items));
+    QProcess flooder;
+    ASSERT_TRUE(startFlooder(flooder, {"flood-requests", "10000", "text/uri-list"}));
+    const int baseline = openDescriptors();
+    flooder.write("go\n");
+    flooder.waitForBytesWritten(1000);
+    std::this_thread::sleep_for(busy);
+    ASSERT_TRUE(test::processEventsUntil(
+        [&] {
+            peakWrites_ = std::max(peakWrites_, clipboard_->pendingWrites());
+            return flooded(flooder) || flooder.state() == QProcess::NotRunning;
+        },
+        120000));
+    ASSERT_EQ(flooder.state(), QProcess::Running) << "the flooding client failed: " << flooder.readAllStandardError().toStdString();
+    EXPECT_GE(recover(baseline, "10000 unread requests"), 0) << "the agent still holds descriptors";
+    EXPECT_LE(peakWrites_, DataControl::maxWrites);
+    EXPECT_GT(peakWrites_, 0u) << "no body was written to the flooding client";
+    expectPasteWorks();
+    flooder.kill();
+    flooder.waitForFinished();
+}
+
+// Every selection is announced to the agent's one device with all its types. (When the storm
+// begins by replacing a selection another client holds, KWin 5.27 now and then drops plain
+// listeners as well, so it starts on an empty clipboard.)
+TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentConnected) {
+    // An idle agent's event loop runs before the storm (straight after the request flood, with
+    // the loop kept from running, KWin 5.27 and sway still drop the agent now and then).
+    test::processEventsUntil([] { return false; }, 1000);
+    // The reference: a plain listener that does nothing else.
+    QProcess listener;
+    listener.start(DATA_CONTROL_CLIENT, {"listen"});
+    ASSERT_TRUE(listener.waitForReadyRead(5000));
+    QProcess flooder;
+    ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
+    const int baseline = openDescriptors();
+    QElapsedTimer clock;
+    clock.start();
+    flooder.write("go\n");
+    flooder.waitForBytesWritten(1000);
+    std::this_thread::sleep_for(busy);
+    ASSERT_TRUE(flooder.waitForFinished(120000));
+    EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
+    EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
+    std::printf("1000 selections of 300 types: sent in %lld ms; a plain listener %s\n", clock.elapsed(),
+                listener.state() == QProcess::Running ? "stayed connected" : "was dropped");
+    listener.kill();
+    listener.waitForFinished();
+    EXPECT_FALSE(test::sessionConnection()->isLost()) << "the compositor dropped the agent";
+    EXPECT_GE(recover(baseline, "1000 selections of 300 types"), 0);
+    expectPasteWorks();
+}
 }  // namespace
 }  // namespace tavi

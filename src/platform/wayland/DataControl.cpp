@@ -1,0 +1,219 @@
+#include "platform/wayland/DataControl.h"
+
+#include <wayland-client.h>
+
+#include <algorithm>
+#include <map>
+#include <mutex>
+
+#include "platform/wayland/DataControlProtocols.h"
+#include "platform/wayland/WaylandConnection.h"
+
+namespace tavi {
+namespace {
+
+template <class P> class DataControlOver final : public DataControl {
+public:
+    // The manager is moved to the reader's queue before it makes anything, so the sources (the
+    // readers' requests, each with a descriptor) are handled on the reading thread as they come.
+    // The device is made on the main queue, through a wrapper so that it is born there: another
+    // client's storm of selections is then read into memory as fast as it comes and let go on
+    // the main thread, so the reading never waits on handling it.
+    DataControlOver(std::shared_ptr<WaylandConnection> connection, typename P::Manager* manager)
+        : DataControl(std::move(connection)), manager_(manager) {
+        static const typename P::DeviceListener listener = {
+            .data_offer = onDataOffer,
+            .selection = onSelection,
+            .finished = onFinished,
+            .primary_selection = onSelection,
+        };
+        const std::lock_guard lock(connection_->readerMutex());
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(manager_), connection_->readerQueue());
+        auto* onMainQueue = static_cast<typename P::Manager*>(wl_proxy_create_wrapper(manager_));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(onMainQueue), nullptr);
+        device_ = P::getDevice(onMainQueue, connection_->seat());
+        wl_proxy_wrapper_destroy(onMainQueue);
+        P::addListener(device_, &listener, this);
+        connection_->flush();
+    }
+    ~DataControlOver() override {
+        {
+            const std::lock_guard lock(connection_->readerMutex());
+            dropAll();
+            destroyDevice();
+            P::destroyManager(manager_);
+        }
+        connection_->flush();
+    }
+
+    const char* managerInterface() const override { return P::managerInterface->name; }
+    bool hasPrimarySelection() const override {
+        return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(manager_)) >= P::primarySelectionVersion;
+    }
+
+private:
+    void* newSource(const SelectionOffer& offer) override {
+        static const typename P::SourceListener listener = {.send = onSend, .cancelled = onCancelled};
+        auto* source = P::createSource(manager_);
+        for (const auto& [mimeType, body] : offer.bodies) P::offer(source, mimeType.c_str());
+        P::addListener(source, &listener, this);
+        return source;
+    }
+    void setSource(Selection selection, void* source) override {
+        auto* typed = static_cast<typename P::Source*>(source);
+        selection == Selection::Primary ? P::setPrimarySelection(device_, typed) : P::setSelection(device_, typed);
+    }
+    void destroySource(void* source) override { P::destroySource(static_cast<typename P::Source*>(source)); }
+    void destroyDevice() override {
+        if (device_) P::destroyDevice(device_);
+        device_ = nullptr;
+    }
+
+    static void onSend(void* data, typename P::Source* source, const char* mimeType, std::int32_t fd) {
+        static_cast<DataControlOver*>(data)->handleSend(source, mimeType, fd);
+    }
+    static void onCancelled(void* data, typename P::Source* source) {
+        static_cast<DataControlOver*>(data)->handleCancelled(source);
+    }
+    // Another client's selection: the agent never reads one, so its offer is let go as soon as
+    // the selection it stands for is announced (not before: libwayland takes an event naming an
+    // object the client has already let go for a broken connection). The offer's types are
+    // dropped unread meanwhile.
+    static void onDataOffer(void*, typename P::Device*, typename P::Offer*) {}
+    static void onSelection(void*, typename P::Device*, typename P::Offer* offer) {
+        if (offer) P::destroyOffer(offer);
+    }
+    static void onFinished(void* data, typename P::Device*) {
+        auto* self = static_cast<DataControlOver*>(data);
+        const std::lock_guard lock(self->connection_->readerMutex());
+        self->handleFinished();
+    }
+
+    typename P::Manager* manager_;
+    typename P::Device* device_ = nullptr;
+};
+
+template <class P> std::shared_ptr<DataControl> createOver(std::shared_ptr<WaylandConnection> connection) {
+    auto* manager = connection->bind<typename P::Manager>(*P::managerInterface, P::version);
+    if (!manager) return nullptr;
+    return std::make_shared<DataControlOver<P>>(std::move(connection), manager);
+}
+
+}  // namespace
+
+bool DataControl::isOffered(const WaylandConnection& connection) {
+    return connection.has(ExtProtocol::managerInterface->name) || connection.has(WlrProtocol::managerInterface->name);
+}
+
+// A device holds its connection, so a connection's entry expires before the connection goes and
+// no later connection at the same address can meet it.
+std::shared_ptr<DataControl> DataControl::of(std::shared_ptr<WaylandConnection> connection) {
+    static std::map<const WaylandConnection*, std::weak_ptr<DataControl>> devices;
+    std::erase_if(devices, [](const auto& entry) { return entry.second.expired(); });
+    if (!connection || connection->isLost() || !connection->seat()) return nullptr;
+    if (auto device = devices[connection.get()].lock()) return device;
+    const WaylandConnection* key = connection.get();
+    auto device = connection->has(ExtProtocol::managerInterface->name) ? createOver<ExtProtocol>(std::move(connection))
+                                                                        : createOver<WlrProtocol>(std::move(connection));
+    if (device) devices[key] = device;
+    return device;
+}
+
+DataControl::DataControl(std::shared_ptr<WaylandConnection> connection)
+    : connection_(std::move(connection)), mainThread_(std::make_unique<QObject>()) {}
+
+// The derived destructor has let the sources and the device go already; nothing more can be
+// handed over.
+DataControl::~DataControl() {
+    const std::lock_guard lock(connection_->readerMutex());
+    handoffs_.clear();
+}
+
+bool DataControl::setSelection(Selection selection, SelectionOffer offer) {
+    {
+        const std::lock_guard lock(connection_->readerMutex());
+        if (deviceGone_ || connection_->isLost()) return false;
+        void* source = newSource(offer);
+        // The previous source is destroyed before its cancel can arrive.
+        setSource(selection, source);
+        drop(held(selection));
+        held(selection) = {.source = source, .offer = std::move(offer)};
+    }
+    return ownsSelection(selection);
+}
+
+void DataControl::clearSelection(Selection selection) {
+    {
+        const std::lock_guard lock(connection_->readerMutex());
+        if (!held(selection).source) return;
+        if (!deviceGone_) setSource(selection, nullptr);
+        drop(held(selection));
+    }
+    connection_->flush();
+}
+
+void DataControl::dropSelection(Selection selection) {
+    {
+        const std::lock_guard lock(connection_->readerMutex());
+        drop(held(selection));
+    }
+    connection_->flush();
+}
+
+// The round trip handles a cancel the compositor has sent meanwhile, which drops the source.
+bool DataControl::ownsSelection(Selection selection) {
+    {
+        const std::lock_guard lock(connection_->readerMutex());
+        if (!held(selection).source) return false;
+    }
+    if (!connection_->roundtrip()) return false;
+    const std::lock_guard lock(connection_->readerMutex());
+    return held(selection).source != nullptr;
+}
+
+std::size_t DataControl::pendingWrites() const { return writes_.pending(); }
+
+// The selections stay the agent's only while it can serve them: leaving, it gives them up.
+void DataControl::dropAll() {
+    for (Held& each : held_) drop(each);
+}
+
+void DataControl::drop(Held& held) {
+    if (held.source) destroySource(held.source);
+    held = {};
+}
+
+void DataControl::handleSend(void* source, const char* mimeType, int fd) {
+    FileDescriptor pipe(fd);
+    const auto it = std::find_if(held_.begin(), held_.end(), [source](const Held& each) { return each.source == source; });
+    if (it == held_.end()) return;
+    auto body = it->offer.body(mimeType);
+    if (!body || writes_.pending() + handoffs_.size() >= maxWrites) return;
+    std::size_t written = 0;
+    if (!PipeWrites::makeNonBlocking(pipe.get()) ||
+        PipeWrites::writeAvailable(pipe.get(), *body, written) != PipeWrites::Progress::Waiting)
+        return;
+    handoffs_.push_back({.fd = std::move(pipe), .body = std::move(body), .written = written});
+    if (handoffs_.size() == 1)
+        QMetaObject::invokeMethod(mainThread_.get(), [this] { takeHandoffs(); }, Qt::QueuedConnection);
+}
+
+void DataControl::takeHandoffs() {
+    const std::lock_guard lock(connection_->readerMutex());
+    for (Handoff& handoff : handoffs_) writes_.start(std::move(handoff.fd), std::move(handoff.body), handoff.written);
+    handoffs_.clear();
+}
+
+void DataControl::handleCancelled(void* source) {
+    for (Held& each : held_)
+        if (each.source == source) drop(each);
+}
+
+// The seat has gone: the device can set nothing more.
+void DataControl::handleFinished() {
+    dropAll();
+    destroyDevice();
+    deviceGone_ = true;
+}
+
+}  // namespace tavi

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <QObject>
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/linux/FileDescriptor.h"
+#include "platform/wayland/PipeWrites.h"
+#include "platform/wayland/SelectionOffer.h"
+
+namespace tavi {
+
+class WaylandConnection;
+
+// The seat's selections through data control, which needs no window and no focus: the
+// standard ext-data-control-v1 where the compositor offers it (KWin 6.5 and later offer only
+// that one), wlroots' data control otherwise. The two have the same requests and events under
+// other names, so everything but the calls is shared. One device serves both the clipboard
+// and the primary selection.
+//
+// Everything another client can send in numbers is read as it arrives (the connection's
+// reading thread): its selections, announced to this device, are let go unread on the main
+// thread; its requests for the agent's bodies are handled on the reading thread at once, each
+// body written as far as the pipe takes it. At most `maxWrites` bodies wait on slow readers at
+// a time (on the main thread, through PipeWrites); a request beyond that has its pipe closed
+// unwritten, so a flood of requests holds no descriptor.
+class DataControl {
+public:
+    enum class Selection { Clipboard, Primary };
+    static constexpr std::size_t maxWrites = 4;
+
+    // Whether the compositor offers data control in either form to this client.
+    static bool isOffered(const WaylandConnection& connection);
+    // The device of the connection's seat, one for the connection however often it is asked
+    // for while it is in use; null without a seat or data control. Main thread.
+    static std::shared_ptr<DataControl> of(std::shared_ptr<WaylandConnection> connection);
+    virtual ~DataControl();
+    DataControl(const DataControl&) = delete;
+    DataControl& operator=(const DataControl&) = delete;
+
+    // The manager's interface in use: "ext_data_control_manager_v1" or
+    // "zwlr_data_control_manager_v1".
+    virtual const char* managerInterface() const = 0;
+    // wlroots' protocol has it from version 2 on.
+    virtual bool hasPrimarySelection() const = 0;
+
+    // Takes the selection with a new offer, replacing the agent's previous one in one step, so
+    // that no reader sees an empty selection in between. False once the seat has gone.
+    bool setSelection(Selection selection, SelectionOffer offer);
+    // Empties the selection if it is the agent's.
+    void clearSelection(Selection selection);
+    // Lets the agent's offer go without emptying the selection first (the compositor empties it).
+    void dropSelection(Selection selection);
+    // Asks the compositor with a round trip, so a new owner is seen at once.
+    bool ownsSelection(Selection selection);
+    // The bodies still waiting on their readers.
+    std::size_t pendingWrites() const;
+
+protected:
+    explicit DataControl(std::shared_ptr<WaylandConnection> connection);
+
+    // The protocol's calls, made under the connection's reader mutex. A source is the
+    // protocol's own source object.
+    virtual void* newSource(const SelectionOffer& offer) = 0;
+    virtual void setSource(Selection selection, void* source) = 0;
+    virtual void destroySource(void* source) = 0;
+    virtual void destroyDevice() = 0;
+
+    // The sources' events, on whichever thread dispatches the reader's queue, under its mutex;
+    // the device's on the main thread.
+    void handleSend(void* source, const char* mimeType, int fd);
+    void handleCancelled(void* source);
+    void handleFinished();
+    void dropAll();
+
+    std::shared_ptr<WaylandConnection> connection_;
+    bool deviceGone_ = false;
+
+private:
+    struct Held {
+        void* source = nullptr;  // the agent's offer until it is cancelled or replaced
+        SelectionOffer offer;
+    };
+    // A body the pipe did not take in full, to be carried on by the main thread.
+    struct Handoff {
+        FileDescriptor fd;
+        std::shared_ptr<const std::string> body;
+        std::size_t written = 0;
+    };
+
+    Held& held(Selection selection) { return held_[selection == Selection::Primary ? 1 : 0]; }
+    void drop(Held& held);
+    void takeHandoffs();
+
+    std::array<Held, 2> held_;
+    std::vector<Handoff> handoffs_;
+    PipeWrites writes_;
+    std::unique_ptr<QObject> mainThread_;  // where the handoffs are posted
+};
+
+}  // namespace tavi
