@@ -174,7 +174,6 @@ bool isWaylandSession() {
     return !type || std::string_view(type) == "wayland";
 }
 
-
 // What only a wlroots compositor (sway, labwc, Wayfire, river...) offers of what the agent needs;
 // one is enough to choose the backend, whose trust check then names what else is missing.
 bool offersWlrootsProtocols(const WaylandConnection& wayland) {
@@ -265,9 +264,7 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
     auto script = std::make_shared<KWinScript>();
     auto pointer = std::make_shared<KWinPointerSource>(script);
     // The paste needs both: without them the alert tells the user, and the agent runs on.
-    auto inputReady = [wayland] {
-        return wayland->has("org_kde_kwin_fake_input") && DataControl::isOffered(*wayland);
-    };
+    auto inputReady = [wayland] { return wayland->has("org_kde_kwin_fake_input") && DataControl::isOffered(*wayland); };
     SessionServices services{
         .wayland = wayland,
         .workspace = std::make_unique<QtWorkspace>(std::make_shared<KWinFrontWindow>(script)),
