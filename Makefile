@@ -5,8 +5,8 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-# $(call configure,PRESET,FOLDER): a build folder from one of CMakePresets.json's presets.
-configure = cmake --preset $(1) -B $(2) $(CMAKE_FLAGS) >/dev/null
+# $(call configure,PRESET,FOLDER[,OPTIONS]): a build folder from one of CMakePresets.json's presets.
+configure = cmake --preset $(1) -B $(2) $(3) $(CMAKE_FLAGS) >/dev/null
 CTEST = ctest --output-on-failure --no-tests=error -j$(JOBS)
 FORMAT_SOURCES = $(shell find src tests bench soak fuzz -name '*.cpp' -o -name '*.h')
 # The JavaScript (the GNOME Shell extension, the KWin scripts) against .eslintrc.json, with Debian's
@@ -60,7 +60,7 @@ test-unit: deps-test
 CORE_PACKAGES = GLIB TURBOJPEG
 test-core:
 	scripts/install-deps core
-	$(call configure,release,$(BUILD)-core) -DTAVI_DESKTOP=OFF -DTAVI_TESTS=ON
+	$(call configure,release,$(BUILD)-core,-DTAVI_DESKTOP=OFF -DTAVI_TESTS=ON)
 	@looked=$$(sed -n 's/^__pkg_config_checked_\([A-Z_]*\):.*/\1/p; s/^\(Qt6\)_DIR:.*/\1/p; s/^\(X11\)_X11_INCLUDE_PATH:.*/\1/p' \
 	  $(BUILD)-core/CMakeCache.txt | sort | tr '\n' ' '); \
 	[ "$$looked" = "$(CORE_PACKAGES) " ] || { echo "test-core: the core build looked for $$looked(only $(CORE_PACKAGES) belong)" >&2; exit 1; }
