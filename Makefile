@@ -5,12 +5,16 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
-# $(call configure,PRESET,FOLDER): a build folder from one of CMakePresets.json's presets.
-configure = cmake --preset $(1) -B $(2) $(CMAKE_FLAGS) >/dev/null
+# $(call configure,PRESET,FOLDER[,OPTIONS]): a build folder from one of CMakePresets.json's presets.
+configure = cmake --preset $(1) -B $(2) $(3) $(CMAKE_FLAGS) >/dev/null
 CTEST = ctest --output-on-failure --no-tests=error -j$(JOBS)
 FORMAT_SOURCES = $(shell find src tests bench soak fuzz -name '*.cpp' -o -name '*.h')
+# The JavaScript (the GNOME Shell extension, the KWin scripts) against .eslintrc.json, with Debian's
+# eslint, whose modules live in Debian's Node.js folder; the unix format needs no module beyond them.
+JS_SOURCES = $(shell find gnome-extension src tests bench soak scripts -name '*.js')
+ESLINT = NODE_PATH=/usr/share/nodejs eslint -f unix --max-warnings 0
 
-.PHONY: run build test test-unit test-asan test-tsan test-fuzz fuzz fuzz-build soak bench install uninstall package format format-check deps deps-test clean
+.PHONY: run build test test-unit test-core test-asan test-tsan test-fuzz fuzz fuzz-build soak bench install uninstall package format format-check deps deps-test clean
 
 run: build
 	./$(BUILD)/tavi
@@ -49,6 +53,19 @@ test-unit: deps-test
 	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
 	$(CTEST) --test-dir $(BUILD) -L unit
+
+# The core, the simulated platform and the Linux library alone, with their unit tests: a build that
+# needs and looks for no desktop package (TAVI_DESKTOP=OFF). It fails if the configure looked for
+# any package beyond the unit tests' own.
+CORE_PACKAGES = GLIB TURBOJPEG
+test-core:
+	scripts/install-deps core
+	$(call configure,release,$(BUILD)-core,-DTAVI_DESKTOP=OFF -DTAVI_TESTS=ON)
+	@looked=$$(sed -n 's/^__pkg_config_checked_\([A-Z_]*\):.*/\1/p; s/^\(Qt6\)_DIR:.*/\1/p; s/^\(X11\)_X11_INCLUDE_PATH:.*/\1/p' \
+	  $(BUILD)-core/CMakeCache.txt | sort | tr '\n' ' '); \
+	[ "$$looked" = "$(CORE_PACKAGES) " ] || { echo "test-core: the core build looked for $$looked(only $(CORE_PACKAGES) belong)" >&2; exit 1; }
+	cmake --build $(BUILD)-core -j$(JOBS)
+	$(CTEST) --test-dir $(BUILD)-core -L unit
 
 test-asan: deps-test
 	$(call configure,asan,$(BUILD)-asan)
@@ -116,15 +133,18 @@ package:
 	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS) --target package
 
-# C++ sources against .clang-format: `make format` rewrites them, `make format-check` (CI) lists
-# what differs and fails.
+# C++ sources against .clang-format and the JavaScript against .eslintrc.json: `make format`
+# rewrites them (eslint fixes what it can and lists the rest), `make format-check` (CI) lists what
+# differs and fails.
 format:
 	scripts/install-deps format
 	clang-format -i $(FORMAT_SOURCES)
+	$(ESLINT) --fix $(JS_SOURCES)
 
 format-check:
 	scripts/install-deps format
 	clang-format --dry-run --Werror $(FORMAT_SOURCES)
+	$(ESLINT) $(JS_SOURCES)
 
 clean:
-	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz
+	rm -rf $(BUILD) $(BUILD)-asan $(BUILD)-tsan $(BUILD)-fuzz $(BUILD)-core

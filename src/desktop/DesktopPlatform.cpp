@@ -9,18 +9,9 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "platform/gnome/GnomeAccessibility.h"
-#include "platform/gnome/GnomeDialKeys.h"
-#include "platform/gnome/GnomeKeyEvents.h"
-#include "platform/gnome/GnomePointerSource.h"
-#include "platform/gnome/GnomeShell.h"
-#include "platform/kwin/KWinAccessibility.h"
-#include "platform/kwin/KWinScript.h"
-#include "platform/kwin/KWinSources.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxHaptics.h"
 #include "platform/linux/SettingsFile.h"
-#include "platform/pulse/PulseAudio.h"
 #include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtApplication.h"
 #include "platform/qt/QtEventMonitors.h"
@@ -33,16 +24,38 @@
 #include "platform/qt/QtThumbnailGenerator.h"
 #include "platform/qt/QtWindowing.h"
 #include "platform/qt/QtWorkspace.h"
+#if TAVI_HAS_GNOME
+#include "platform/gnome/GnomeAccessibility.h"
+#include "platform/gnome/GnomeDialKeys.h"
+#include "platform/gnome/GnomeKeyEvents.h"
+#include "platform/gnome/GnomePointerSource.h"
+#include "platform/gnome/GnomeShell.h"
+#endif
+#if TAVI_HAS_KDE
+#include "platform/kwin/KWinAccessibility.h"
+#include "platform/kwin/KWinScript.h"
+#include "platform/kwin/KWinSources.h"
+#endif
+#if TAVI_HAS_PULSE
+#include "platform/pulse/PulseAudio.h"
+#else
+#include "platform/linux/NoSoundOutput.h"
+#endif
+#if TAVI_HAS_WAYLAND
 #include "platform/wayland/FakeInputKeyEvents.h"
 #include "platform/wayland/LayerShellWindowing.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandOutputs.h"
 #include "platform/wayland/WaylandPasteboard.h"
+#endif
+#if TAVI_HAS_WLROOTS
 #include "platform/wlroots/ForeignToplevelWindows.h"
 #include "platform/wlroots/VirtualKeyboardKeyEvents.h"
 #include "platform/wlroots/WlrootsAccessibility.h"
 #include "platform/wlroots/WlrootsCursorSessions.h"
 #include "platform/wlroots/WlrootsPointerSource.h"
+#endif
+#if TAVI_HAS_X11
 #include "platform/x11/X11Accessibility.h"
 #include "platform/x11/X11FrontWindow.h"
 #include "platform/x11/X11HeldModifiers.h"
@@ -51,6 +64,7 @@
 #include "platform/x11/X11SystemTray.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "platform/x11/X11Windows.h"
+#endif
 
 namespace tavi {
 namespace {
@@ -90,7 +104,9 @@ std::unique_ptr<QApplication> makeApplication(int& argc, char** argv) {
 // twice. The display's agent selection says that one runs. It is claimed once the launch has
 // run, so it also tells that the agent is up; two agents started in the same instant both
 // launch, and the one that loses the claim leaves. A second agent leaves quietly: the user
-// already has what they started.
+// already has what they started. The selection is the X server's: a build without the X11
+// backend makes no claim.
+#if TAVI_HAS_X11
 constexpr const char* agentSelection = "_TAVI_AGENT_S";
 
 bool anotherAgentOnDisplay() {
@@ -102,12 +118,17 @@ bool claimDisplay() {
     auto windows = X11Windows::forApplication();
     return !windows || windows->claimScreenSelection(agentSelection);
 }
+#else
+bool anotherAgentOnDisplay() { return false; }
+bool claimDisplay() { return true; }
+#endif
 
 int leaveForTheOtherAgent() {
     std::fprintf(stderr, "tavi: already running on this display\n");
     return 0;
 }
 
+#if TAVI_HAS_GNOME || TAVI_HAS_KDE
 // A Wayland session of that desktop, as its display manager describes it; XDG_CURRENT_DESKTOP
 // is a colon-separated list ("ubuntu:GNOME", "KDE").
 bool isWaylandSessionOf(std::string_view desktop) {
@@ -122,7 +143,9 @@ bool isWaylandSessionOf(std::string_view desktop) {
     }
     return false;
 }
+#endif
 
+#if TAVI_HAS_GNOME || TAVI_HAS_KDE || TAVI_HAS_WLROOTS
 // Where the tray menu opens (menuPointOf).
 std::function<QPoint()> menuPointerFrom(std::shared_ptr<PointerSource> pointer) {
     return [pointer = std::move(pointer)] { return menuPointOf(*pointer); };
@@ -139,7 +162,9 @@ public:
 private:
     std::shared_ptr<PointerSource> source_;
 };
+#endif
 
+#if TAVI_HAS_WLROOTS
 // A Wayland session with a compositor to reach. Without WAYLAND_DISPLAY (a nested X server, a
 // program started over ssh) the X display is all there is, as on X11.
 bool isWaylandSession() {
@@ -155,6 +180,7 @@ bool offersWlrootsProtocols(const WaylandConnection& wayland) {
     return wayland.has("ext_image_copy_capture_manager_v1") || wayland.has("zwp_virtual_keyboard_manager_v1") ||
            wayland.has("zwlr_foreign_toplevel_manager_v1");
 }
+#endif
 
 }  // namespace
 
@@ -165,6 +191,7 @@ void DesktopPlatform::addQtClipboardAndPanels(SessionServices& services) {
     services.windowing = std::make_unique<QtWindowing>(*services.eventMonitors, *services.windowSystem);
 }
 
+#if TAVI_HAS_X11
 // X11: the RECORD stream, XTest and EWMH. Qt runs on xcb (see makeApplication).
 std::optional<DesktopPlatform::SessionServices> DesktopPlatform::x11Services(std::string& whyNot) {
     if (QGuiApplication::platformName() != "xcb") {
@@ -182,12 +209,16 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::x11Services(std
     addQtClipboardAndPanels(services);
     // Under a Wayland session that no other backend serves the X11 services see only XWayland's
     // windows, though its RECORD and XTEST would pass the X11 check: the Wayland check tells the
-    // user what the compositor lacks.
+    // user what the compositor lacks (where that check is built).
+#if TAVI_HAS_WLROOTS
     if (isWaylandSession())
         services.accessibility = std::make_unique<WlrootsAccessibility>(WaylandConnection::connect(), nullptr);
+#endif
     return services;
 }
+#endif
 
+#if TAVI_HAS_GNOME
 // GNOME on Wayland: XWayland sees nothing of Wayland windows, so the pointer, the paste
 // keystroke, the window in front and the dial's keys come from Tavi's extension inside the shell;
 // Qt's clipboard and panels stay on XWayland. Without the extension the trust check says so.
@@ -210,7 +241,9 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::gnomeServices(s
     addQtClipboardAndPanels(services);
     return services;
 }
+#endif
 
+#if TAVI_HAS_KDE
 // KDE Plasma on Wayland: KWin tells the pointer and the window in front through Tavi's KWin
 // script, and the agent's own Wayland connection carries the clipboard (data control, no window
 // needed), the paste keystroke (fake input) and the dial (a layer-shell surface, which takes
@@ -231,9 +264,7 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
     auto script = std::make_shared<KWinScript>();
     auto pointer = std::make_shared<KWinPointerSource>(script);
     // The paste needs both: without them the alert tells the user, and the agent runs on.
-    auto inputReady = [wayland] {
-        return wayland->has("org_kde_kwin_fake_input") && DataControl::isOffered(*wayland);
-    };
+    auto inputReady = [wayland] { return wayland->has("org_kde_kwin_fake_input") && DataControl::isOffered(*wayland); };
     SessionServices services{
         .wayland = wayland,
         .workspace = std::make_unique<QtWorkspace>(std::make_shared<KWinFrontWindow>(script)),
@@ -255,7 +286,9 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
     if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
     return services;
 }
+#endif
 
+#if TAVI_HAS_WLROOTS
 // wlroots compositors (sway, labwc, Wayfire, river), known by what they offer rather than by the
 // desktop's name: the pointer from cursor sessions, the paste keystroke from a virtual keyboard,
 // the window in front from foreign toplevel management, the clipboard from data control and the
@@ -276,7 +309,15 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::wlrootsServices
     }
     std::shared_ptr<WlrootsCursorSessions> sessions = WlrootsCursorSessions::create(wayland);
     std::shared_ptr<FrontWindowSource> windows = ForeignToplevelWindows::create(wayland);
+#if TAVI_HAS_X11
     if (!windows) windows = std::make_shared<X11FrontWindow>();
+#else
+    if (!windows) {
+        whyNot =
+            "the compositor offers no zwlr_foreign_toplevel_manager_v1, and this build has no X11 backend to stand in";
+        return std::nullopt;
+    }
+#endif
     auto pointer = std::make_shared<WlrootsPointerSource>(sessions);
     SessionServices services{
         .wayland = wayland,
@@ -291,20 +332,35 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::wlrootsServices
     if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
     if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
     if (!services.windowing) {
+#if TAVI_HAS_X11
         services.windowSystem = std::make_unique<X11WindowSystem>();
         services.windowing = std::make_unique<QtWindowing>(*services.eventMonitors, *services.windowSystem);
+#else
+        whyNot =
+            "the compositor offers no layer shell (zwlr_layer_shell_v1), and this build has no X11 backend to stand in";
+        return std::nullopt;
+#endif
     }
     return services;
 }
+#endif
 
 // The kinds of session, tried in this order; the first detected one that can start serves. X11
 // is the last resort on any desktop: its trust check tells the user what it lacks there.
 const std::vector<DesktopPlatform::Session>& DesktopPlatform::sessions() {
     static const std::vector<Session> table = {
+#if TAVI_HAS_KDE
         {"kde", [] { return isWaylandSessionOf("KDE"); }, kdeServices},
+#endif
+#if TAVI_HAS_GNOME
         {"gnome", [] { return isWaylandSessionOf("GNOME"); }, gnomeServices},
+#endif
+#if TAVI_HAS_WLROOTS
         {"wlroots", isWaylandSession, wlrootsServices},
+#endif
+#if TAVI_HAS_X11
         {"x11", [] { return std::getenv("DISPLAY") != nullptr; }, x11Services},
+#endif
     };
     return table;
 }
@@ -327,7 +383,11 @@ DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
     for (const Session& session : sessions())
         if (session.detected())
             if (auto services = session.make(whyNot)) return std::move(*services);
+#if TAVI_HAS_X11
     if (auto services = x11Services(whyNot)) return std::move(*services);
+#else
+    if (whyNot.empty()) whyNot = "none of the sessions this build serves is detected, and it has no X11 backend";
+#endif
     throw SessionUnavailable("no session can start: " + whyNot);
 }
 
@@ -339,7 +399,11 @@ DesktopPlatform::DesktopPlatform(int& argc, char** argv)
       settings_(std::make_unique<SettingsFile>()),
       fileSystem_(std::make_unique<LinuxFileSystem>()),
       haptics_(std::make_unique<LinuxHaptics>()),
+#if TAVI_HAS_PULSE
       audio_(std::make_unique<PulseAudio>()),
+#else
+      audio_(std::make_unique<NoSoundOutput>()),
+#endif
       thumbnails_(std::make_unique<QtThumbnailGenerator>()),
       screen_(std::make_unique<QtScreen>()),
       alerts_(std::make_unique<QtAlerts>()),

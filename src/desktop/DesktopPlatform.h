@@ -81,6 +81,7 @@ private:
     };
     static const std::vector<Session>& sessions();
     static SessionServices sessionServices();
+    // One for each session the build has the backends of (TAVI_HAS_*).
     static std::optional<SessionServices> x11Services(std::string& whyNot);
     static std::optional<SessionServices> gnomeServices(std::string& whyNot);
     static std::optional<SessionServices> kdeServices(std::string& whyNot);

@@ -5,6 +5,9 @@
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
+#include <string_view>
+#include <vector>
 
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
@@ -12,6 +15,26 @@
 
 namespace tavi::test {
 namespace {
+
+// The sessions this build has, in the order they are tried (TAVI_HAS_*: the build's options).
+const std::vector<const char*> builtSessions = {
+#if TAVI_HAS_KDE
+    "kde",
+#endif
+#if TAVI_HAS_GNOME
+    "gnome",
+#endif
+#if TAVI_HAS_WLROOTS
+    "wlroots",
+#endif
+    "x11",
+};
+
+bool built(const char* name) {
+    return std::find_if(builtSessions.begin(), builtSessions.end(), [name](const char* session) {
+               return std::string_view(session) == name;
+           }) != builtSessions.end();
+}
 
 class SessionChoice : public ::testing::Test {
 protected:
@@ -59,14 +82,18 @@ TEST_F(SessionChoice, AnUnknownNameEndsTheAgentListingTheKnownOnes) {
     ASSERT_TRUE(ended(10000));
     EXPECT_EQ(agent_.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(agent_.exitCode(), 1);
-    EXPECT_EQ(errors().trimmed(),
-              "tavi: TAVI_SESSION names no session Tavi knows: \"sway-ish\" (known: kde, gnome, wlroots, x11)");
+    QStringList known;
+    for (const char* name : builtSessions) known << name;
+    EXPECT_EQ(
+        errors().trimmed(),
+        QString("tavi: TAVI_SESSION names no session Tavi knows: \"sway-ish\" (known: %1)").arg(known.join(", ")));
 }
 
 TEST_F(SessionChoice, AForcedSessionThatCannotStartSaysWhyAndEnds) {
     // No Wayland compositor here: KDE's and wlroots' services cannot be had, whatever the
     // desktop says it is.
     for (const char* name : {"kde", "wlroots"}) {
+        if (!built(name)) continue;
         SCOPED_TRACE(name);
         launch({{"TAVI_SESSION", name}, {"XDG_SESSION_TYPE", "wayland"}, {"XDG_CURRENT_DESKTOP", "KDE"}});
         ASSERT_TRUE(ended(10000));
@@ -82,6 +109,7 @@ TEST_F(SessionChoice, AForcedSessionThatCanStartServes) {
     // X11 here; GNOME's services start on XWayland's side too, and their trust check tells the
     // user that no extension answers.
     for (const char* name : {"x11", "gnome"}) {
+        if (!built(name)) continue;
         SCOPED_TRACE(name);
         launch({{"TAVI_SESSION", name}});
         EXPECT_FALSE(ended(1500)) << errors().toStdString();
