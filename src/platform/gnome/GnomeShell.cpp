@@ -104,7 +104,8 @@ bool GnomeShell::hasWindow(std::uint64_t window) {
 void GnomeShell::paste(const char* shortcut, const QList<uint>& keys) {
     const QDBusMessage reply = call("Paste", {QString(shortcut), QVariant::fromValue(keys)}, pasteTimeoutMs);
     if (reply.type() == QDBusMessage::ErrorMessage)
-        std::fputs(("tavi: the paste shortcut was not typed: " + reply.errorMessage().toStdString() + "\n").c_str(), stderr);
+        std::fputs(("tavi: the paste shortcut was not typed: " + reply.errorMessage().toStdString() + "\n").c_str(),
+                   stderr);
 }
 
 void GnomeShell::captureDialKeys(bool capture) { call("CaptureDialKeys", {capture}); }

@@ -114,7 +114,7 @@ std::shared_ptr<DataControl> DataControl::of(std::shared_ptr<WaylandConnection> 
     if (auto device = devices[connection.get()].lock()) return device;
     const WaylandConnection* key = connection.get();
     auto device = connection->has(ExtProtocol::managerInterface->name) ? createOver<ExtProtocol>(std::move(connection))
-                                                                        : createOver<WlrProtocol>(std::move(connection));
+                                                                       : createOver<WlrProtocol>(std::move(connection));
     if (device) devices[key] = device;
     return device;
 }
@@ -185,7 +185,8 @@ void DataControl::drop(Held& held) {
 
 void DataControl::handleSend(void* source, const char* mimeType, int fd) {
     FileDescriptor pipe(fd);
-    const auto it = std::find_if(held_.begin(), held_.end(), [source](const Held& each) { return each.source == source; });
+    const auto it =
+        std::find_if(held_.begin(), held_.end(), [source](const Held& each) { return each.source == source; });
     if (it == held_.end()) return;
     auto body = it->offer.body(mimeType);
     if (!body || writes_.pending() + handoffs_.size() >= maxWrites) return;
@@ -195,7 +196,8 @@ void DataControl::handleSend(void* source, const char* mimeType, int fd) {
         return;
     handoffs_.push_back({.fd = std::move(pipe), .body = std::move(body), .written = written});
     if (handoffs_.size() == 1)
-        QMetaObject::invokeMethod(mainThread_.get(), [this] { takeHandoffs(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            mainThread_.get(), [this] { takeHandoffs(); }, Qt::QueuedConnection);
 }
 
 void DataControl::takeHandoffs() {

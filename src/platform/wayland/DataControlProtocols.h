@@ -31,7 +31,9 @@ struct ExtProtocol {
     static void addListener(Device* device, const DeviceListener* listener, void* data) {
         ext_data_control_device_v1_add_listener(device, listener, data);
     }
-    static void setSelection(Device* device, Source* source) { ext_data_control_device_v1_set_selection(device, source); }
+    static void setSelection(Device* device, Source* source) {
+        ext_data_control_device_v1_set_selection(device, source);
+    }
     static void setPrimarySelection(Device* device, Source* source) {
         ext_data_control_device_v1_set_primary_selection(device, source);
     }
@@ -46,7 +48,9 @@ struct ExtProtocol {
     static void addListener(Offer* offer, const OfferListener* listener, void* data) {
         ext_data_control_offer_v1_add_listener(offer, listener, data);
     }
-    static void receive(Offer* offer, const char* mimeType, int fd) { ext_data_control_offer_v1_receive(offer, mimeType, fd); }
+    static void receive(Offer* offer, const char* mimeType, int fd) {
+        ext_data_control_offer_v1_receive(offer, mimeType, fd);
+    }
 };
 
 // wlroots' protocol: version 2 adds the primary selection.
@@ -69,7 +73,9 @@ struct WlrProtocol {
     static void addListener(Device* device, const DeviceListener* listener, void* data) {
         zwlr_data_control_device_v1_add_listener(device, listener, data);
     }
-    static void setSelection(Device* device, Source* source) { zwlr_data_control_device_v1_set_selection(device, source); }
+    static void setSelection(Device* device, Source* source) {
+        zwlr_data_control_device_v1_set_selection(device, source);
+    }
     static void setPrimarySelection(Device* device, Source* source) {
         zwlr_data_control_device_v1_set_primary_selection(device, source);
     }
@@ -84,7 +90,9 @@ struct WlrProtocol {
     static void addListener(Offer* offer, const OfferListener* listener, void* data) {
         zwlr_data_control_offer_v1_add_listener(offer, listener, data);
     }
-    static void receive(Offer* offer, const char* mimeType, int fd) { zwlr_data_control_offer_v1_receive(offer, mimeType, fd); }
+    static void receive(Offer* offer, const char* mimeType, int fd) {
+        zwlr_data_control_offer_v1_receive(offer, mimeType, fd);
+    }
 };
 
 }  // namespace tavi

@@ -183,7 +183,6 @@ TEST(WaylandPasteboards, AReaderThatNeverReadsHoldsUpNothingAndLosesItsPipe) {
     holder.waitForFinished();
 }
 
-
 // The standard form where the compositor offers it; a reader of either form the compositor
 // offers reads what the agent serves, on both selections.
 TEST(DataControlForms, TheStandardFormWhereOfferedServesReadersOfEitherForm) {
@@ -207,7 +206,8 @@ TEST(DataControlForms, TheStandardFormWhereOfferedServesReadersOfEitherForm) {
         QStringList option;
         const char* manager;
     };
-    for (const Form& form : {Form{ext, {}, "ext_data_control_manager_v1"}, Form{wlr, {"--wlr"}, "zwlr_data_control_manager_v1"}}) {
+    for (const Form& form :
+         {Form{ext, {}, "ext_data_control_manager_v1"}, Form{wlr, {"--wlr"}, "zwlr_data_control_manager_v1"}}) {
         if (!form.offered) continue;
         const auto used = runDataControlClient(form.option + QStringList{"protocol"});
         ASSERT_EQ(used.output.trimmed().toStdString(), form.manager);
@@ -267,8 +267,9 @@ protected:
                 return now <= baseline;
             },
             int(recoveryLimit.count()));
-        std::printf("%s: %d descriptors before, %d at most after, back in %lld ms; %zu bodies written at most at once\n",
-                    what, baseline, peak, back ? clock.elapsed() : -1LL, peakWrites_);
+        std::printf(
+            "%s: %d descriptors before, %d at most after, back in %lld ms; %zu bodies written at most at once\n", what,
+            baseline, peak, back ? clock.elapsed() : -1LL, peakWrites_);
         return back ? clock.elapsed() : -1;
     }
 
@@ -303,7 +304,8 @@ TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
             return flooded(flooder) || flooder.state() == QProcess::NotRunning;
         },
         120000));
-    ASSERT_EQ(flooder.state(), QProcess::Running) << "the flooding client failed: " << flooder.readAllStandardError().toStdString();
+    ASSERT_EQ(flooder.state(), QProcess::Running)
+        << "the flooding client failed: " << flooder.readAllStandardError().toStdString();
     EXPECT_GE(recover(baseline, "10000 unread requests"), 0) << "the agent still holds descriptors";
     EXPECT_LE(peakWrites_, DataControl::maxWrites);
     EXPECT_GT(peakWrites_, 0u) << "no body was written to the flooding client";

@@ -165,7 +165,8 @@ public:
         }
         char buffer[4096];
         ssize_t n;
-        while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0) std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);
+        while ((n = read(pipeEnds[0], buffer, sizeof buffer)) > 0)
+            std::fwrite(buffer, 1, static_cast<size_t>(n), stdout);
         close(pipeEnds[0]);
         return n < 0 ? 1 : 0;
     }
