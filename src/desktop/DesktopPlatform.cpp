@@ -243,6 +243,18 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::gnomeServices(s
 }
 #endif
 
+#if TAVI_HAS_WAYLAND
+// The clipboard and the primary selection through the compositor's data control, so no window
+// needs the focus to paste. Without data control the trust check fails and nothing is pasted;
+// Qt's clipboard under XWayland stands in so that every service is there.
+void DesktopPlatform::addDataControlClipboard(SessionServices& services) {
+    services.pasteboard = WaylandPasteboard::create(services.wayland, WaylandPasteboard::Selection::Clipboard);
+    services.primarySelection = WaylandPasteboard::create(services.wayland, WaylandPasteboard::Selection::Primary);
+    if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
+    if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
+}
+#endif
+
 #if TAVI_HAS_KDE
 // KDE Plasma on Wayland: KWin tells the pointer and the window in front through Tavi's KWin
 // script, and the agent's own Wayland connection carries the clipboard (data control, no window
@@ -277,13 +289,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
         .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer)),
         .accessibility = std::make_unique<KWinAccessibility>(script, inputReady),
         .menuPointer = menuPointerFrom(pointer),
-        .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
-        .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
         .windowing = std::move(windowing)};
-    // Without data control the trust check fails and nothing is pasted; Qt's clipboard under
-    // XWayland stands in so that every service is there.
-    if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
-    if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
+    addDataControlClipboard(services);
     return services;
 }
 #endif
@@ -326,11 +333,8 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::wlrootsServices
         .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer)),
         .accessibility = std::make_unique<WlrootsAccessibility>(wayland, sessions),
         .menuPointer = menuPointerFrom(pointer),
-        .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
-        .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
         .windowing = LayerShellWindowing::create(*wayland)};
-    if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
-    if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
+    addDataControlClipboard(services);
     if (!services.windowing) {
 #if TAVI_HAS_X11
         services.windowSystem = std::make_unique<X11WindowSystem>();

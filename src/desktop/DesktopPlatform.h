@@ -87,6 +87,7 @@ private:
     static std::optional<SessionServices> kdeServices(std::string& whyNot);
     static std::optional<SessionServices> wlrootsServices(std::string& whyNot);
     static void addQtClipboardAndPanels(SessionServices& services);
+    static void addDataControlClipboard(SessionServices& services);
 
     std::unique_ptr<QApplication> qapp_;
     SessionServices session_;
