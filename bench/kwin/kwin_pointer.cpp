@@ -28,9 +28,10 @@
 #include <memory>
 #include <vector>
 
-#include "platform/kwin/KWinEventMonitors.h"
 #include "platform/kwin/KWinScript.h"
-#include "platform/kwin/KWinWorkspace.h"
+#include "platform/kwin/KWinSources.h"
+#include "platform/qt/QtEventMonitors.h"
+#include "platform/qt/QtWorkspace.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ bool waitFor(const std::function<bool()>& done, int timeoutMs) {
 
 int agent() {
     auto script = std::make_shared<tavi::KWinScript>();
-    tavi::KWinEventMonitors monitors(script);
+    tavi::QtEventMonitors monitors(std::make_unique<tavi::KWinPointerSource>(script));
     double sum = 0;
     const auto token = monitors.addGlobalMonitor(tavi::EventMask::MouseMoved, [&](const tavi::Event&) {
         ++moves;
@@ -114,7 +115,7 @@ double median(std::vector<double> values) {
 
 int activation(int runs) {
     auto script = std::make_shared<tavi::KWinScript>();
-    tavi::KWinWorkspace workspace(script);
+    tavi::QtWorkspace workspace(std::make_shared<tavi::KWinFrontWindow>(script));
     if (!script->load() || !script->hasReported(3000)) return 1;
     std::vector<std::unique_ptr<QProcess>> windows;
     std::vector<tavi::ApplicationHandle> handles;

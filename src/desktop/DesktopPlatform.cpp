@@ -11,41 +11,40 @@
 #include <string_view>
 
 #include "platform/gnome/GnomeAccessibility.h"
-#include "platform/gnome/GnomeEventMonitors.h"
+#include "platform/gnome/GnomeDialKeys.h"
 #include "platform/gnome/GnomeKeyEvents.h"
+#include "platform/gnome/GnomePointerSource.h"
 #include "platform/gnome/GnomeShell.h"
-#include "platform/gnome/GnomeWorkspace.h"
 #include "platform/kwin/KWinAccessibility.h"
-#include "platform/kwin/KWinEventMonitors.h"
-#include "platform/kwin/KWinMenuPointer.h"
 #include "platform/kwin/KWinScript.h"
-#include "platform/kwin/KWinWorkspace.h"
+#include "platform/kwin/KWinSources.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/linux/LinuxHaptics.h"
 #include "platform/pulse/PulseAudio.h"
 #include "platform/qt/QtAlerts.h"
 #include "platform/qt/QtApplication.h"
+#include "platform/qt/QtEventMonitors.h"
 #include "platform/qt/QtMainQueue.h"
 #include "platform/qt/QtPasteboard.h"
 #include "platform/qt/QtScreen.h"
-#include "platform/qt/QtScreenCoordinates.h"
 #include "platform/qt/QtSettings.h"
 #include "platform/qt/QtStatusBar.h"
 #include "platform/qt/QtTerminationSignals.h"
 #include "platform/qt/QtThumbnailGenerator.h"
 #include "platform/qt/QtWindowing.h"
+#include "platform/qt/QtWorkspace.h"
 #include "platform/wayland/FakeInputKeyEvents.h"
 #include "platform/wayland/LayerShellWindowing.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/WaylandPasteboard.h"
 #include "platform/x11/X11Accessibility.h"
-#include "platform/x11/X11EventMonitors.h"
+#include "platform/x11/X11FrontWindow.h"
 #include "platform/x11/X11HeldModifiers.h"
 #include "platform/x11/X11KeyEvents.h"
+#include "platform/x11/X11PointerSource.h"
 #include "platform/x11/X11SystemTray.h"
 #include "platform/x11/X11WindowSystem.h"
 #include "platform/x11/X11Windows.h"
-#include "platform/x11/X11Workspace.h"
 
 namespace tavi {
 namespace {
@@ -118,35 +117,25 @@ bool isWaylandSessionOf(std::string_view desktop) {
     return false;
 }
 
-}  // namespace
-
-// The services that depend on the kind of session. Qt runs on xcb (see makeApplication). On
-// X11 they are X11's: the RECORD stream, XTest and EWMH. XWayland sees none of that for Wayland
-// windows, so on KDE Plasma KWin and the agent's own Wayland connection provide them, and on
-// GNOME the shell's side (Tavi's extension); on other Wayland desktops the X11 ones stay, and
-// the trust check says what they lack.
-DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
-    if (isWaylandSessionOf("KDE"))
-        if (auto services = kdeWaylandServices()) return std::move(*services);
-    if (isWaylandSessionOf("GNOME")) {
-        auto shell = std::make_shared<GnomeShell>();
-        auto menuPointer = [shell]() -> QPoint {
-            const auto position = shell->pointerPosition();
-            if (!position) return QCursor::pos();
-            const double ratio = QtScreenCoordinates::pixelRatio();
-            return QPoint(int(position->x() / ratio), int(position->y() / ratio));
-        };
-        SessionServices services{.workspace = std::make_unique<GnomeWorkspace>(shell),
-                                 .keyEvents = std::make_unique<GnomeKeyEvents>(shell),
-                                 .eventMonitors = std::make_unique<GnomeEventMonitors>(shell),
-                                 .accessibility = std::make_unique<GnomeAccessibility>(shell),
-                                 .menuPointer = menuPointer,
-                                 .windowSystem = std::make_unique<X11WindowSystem>()};
-        addQtClipboardAndPanels(services);
-        return services;
-    }
-    return x11Services();
+// Where the tray menu opens: the session's idea of the pointer (XWayland's stops where the
+// pointer last left an X11 window), or Qt's before it has one.
+std::function<QPoint()> menuPointerFrom(std::shared_ptr<PointerSource> pointer) {
+    return [pointer = std::move(pointer)] { return pointer->location().value_or(QCursor::pos()).toPoint(); };
 }
+
+// A pointer source that others share: the event monitors own theirs, the tray menu asks it too.
+class SharedPointerSource : public PointerSource {
+public:
+    explicit SharedPointerSource(std::shared_ptr<PointerSource> source) : source_(std::move(source)) {}
+    bool start(std::function<void(QPointF)> onMove) override { return source_->start(std::move(onMove)); }
+    void stop() override { source_->stop(); }
+    std::optional<QPointF> location() override { return source_->location(); }
+
+private:
+    std::shared_ptr<PointerSource> source_;
+};
+
+}  // namespace
 
 // Qt's clipboard and override-redirect panels, where the session's X server serves them.
 void DesktopPlatform::addQtClipboardAndPanels(SessionServices& services) {
@@ -155,18 +144,43 @@ void DesktopPlatform::addQtClipboardAndPanels(SessionServices& services) {
     services.windowing = std::make_unique<QtWindowing>(*services.eventMonitors, *services.windowSystem);
 }
 
-DesktopPlatform::SessionServices DesktopPlatform::x11Services() {
-    QtTrayLookFactory embeddingTray;
-    if (QGuiApplication::platformName() == "xcb")
-        embeddingTray = [](std::function<void()> onChange) {
-            return std::make_unique<X11SystemTray>(std::move(onChange));
-        };
-    SessionServices services{.workspace = std::make_unique<X11Workspace>(),
-                             .keyEvents = std::make_unique<X11KeyEvents>(),
-                             .eventMonitors = std::make_unique<X11EventMonitors>(),
-                             .accessibility = std::make_unique<X11Accessibility>(),
-                             .embeddingTray = std::move(embeddingTray),
-                             .windowSystem = std::make_unique<X11WindowSystem>()};
+// X11: the RECORD stream, XTest and EWMH. Qt runs on xcb (see makeApplication).
+std::optional<DesktopPlatform::SessionServices> DesktopPlatform::x11Services(std::string& whyNot) {
+    if (QGuiApplication::platformName() != "xcb") {
+        whyNot = "no X display (DISPLAY is not set)";
+        return std::nullopt;
+    }
+    SessionServices services{
+        .workspace = std::make_unique<QtWorkspace>(std::make_shared<X11FrontWindow>()),
+        .keyEvents = std::make_unique<X11KeyEvents>(),
+        .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<X11PointerSource>()),
+        .accessibility = std::make_unique<X11Accessibility>(),
+        .embeddingTray =
+            [](std::function<void()> onChange) { return std::make_unique<X11SystemTray>(std::move(onChange)); },
+        .windowSystem = std::make_unique<X11WindowSystem>()};
+    addQtClipboardAndPanels(services);
+    return services;
+}
+
+// GNOME on Wayland: XWayland sees nothing of Wayland windows, so the pointer, the paste
+// keystroke, the window in front and the dial's keys come from Tavi's extension inside the shell;
+// Qt's clipboard and panels stay on XWayland. Without the extension the trust check says so.
+std::optional<DesktopPlatform::SessionServices> DesktopPlatform::gnomeServices(std::string& whyNot) {
+    if (QGuiApplication::platformName() != "xcb") {
+        whyNot = "it needs XWayland, and DISPLAY is not set";
+        return std::nullopt;
+    }
+    auto shell = std::make_shared<GnomeShell>();
+    auto pointer = std::make_shared<GnomePointerSource>(shell);
+    auto dialKeys = std::make_shared<GnomeDialKeys>(shell);
+    SessionServices services{
+        .workspace = std::make_unique<QtWorkspace>(shell),
+        .keyEvents = std::make_unique<GnomeKeyEvents>(shell),
+        .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer),
+                                                           [dialKeys](bool take) { dialKeys->capture(take); }),
+        .accessibility = std::make_unique<GnomeAccessibility>(shell),
+        .menuPointer = menuPointerFrom(pointer),
+        .windowSystem = std::make_unique<X11WindowSystem>()};
     addQtClipboardAndPanels(services);
     return services;
 }
@@ -174,30 +188,35 @@ DesktopPlatform::SessionServices DesktopPlatform::x11Services() {
 // KDE Plasma on Wayland: KWin tells the pointer and the window in front through Tavi's KWin
 // script, and the agent's own Wayland connection carries the clipboard (data control, no window
 // needed), the paste keystroke (fake input) and the dial (a layer-shell surface, which takes
-// the keyboard). Qt stays on XWayland for the menus and alerts. Nothing when the compositor
-// cannot be reached or has no layer shell: then the X11 services stand in, and their trust
-// check tells the user what is missing.
-std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServices() {
+// the keyboard). Qt stays on XWayland for the menus and alerts.
+std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std::string& whyNot) {
     std::shared_ptr<WaylandConnection> wayland = WaylandConnection::connect();
-    if (!wayland) return std::nullopt;
+    if (!wayland) {
+        whyNot = "no Wayland compositor answers (WAYLAND_DISPLAY)";
+        return std::nullopt;
+    }
     auto windowing = LayerShellWindowing::create(*wayland);
-    if (!windowing) return std::nullopt;
+    if (!windowing) {
+        whyNot = "the compositor offers no layer shell (zwlr_layer_shell_v1)";
+        return std::nullopt;
+    }
     auto script = std::make_shared<KWinScript>();
+    auto pointer = std::make_shared<KWinPointerSource>(script);
     // The paste needs both: without them the alert tells the user, and the agent runs on.
     auto inputReady = [wayland] {
         return wayland->has("org_kde_kwin_fake_input") && wayland->has("zwlr_data_control_manager_v1");
     };
     SessionServices services{
         .wayland = wayland,
-        .workspace = std::make_unique<KWinWorkspace>(script),
+        .workspace = std::make_unique<QtWorkspace>(std::make_shared<KWinFrontWindow>(script)),
         // What the user holds is seen through XWayland, which KWin 6 tells the modifiers.
         .keyEvents = std::make_unique<FakeInputKeyEvents>(
             wayland, [held = std::make_shared<X11HeldModifiers>()](std::uint64_t allowed, std::chrono::milliseconds limit) {
                 return held->awaitReleased(allowed, limit);
             }),
-        .eventMonitors = std::make_unique<KWinEventMonitors>(script),
+        .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer)),
         .accessibility = std::make_unique<KWinAccessibility>(script, inputReady),
-        .menuPointer = kwinMenuPointer(script),
+        .menuPointer = menuPointerFrom(pointer),
         .pasteboard = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Clipboard),
         .primarySelection = WaylandPasteboard::create(wayland, WaylandPasteboard::Selection::Primary),
         .windowing = std::move(windowing)};
@@ -206,6 +225,39 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeWaylandServi
     if (!services.pasteboard) services.pasteboard = std::make_unique<QtPasteboard>(QClipboard::Clipboard);
     if (!services.primarySelection) services.primarySelection = std::make_unique<QtPasteboard>(QClipboard::Selection);
     return services;
+}
+
+// The kinds of session, tried in this order; the first detected one that can start serves. X11
+// is the last resort on any desktop: its trust check tells the user what it lacks there.
+const std::vector<DesktopPlatform::Session>& DesktopPlatform::sessions() {
+    static const std::vector<Session> table = {
+        {"kde", [] { return isWaylandSessionOf("KDE"); }, kdeServices},
+        {"gnome", [] { return isWaylandSessionOf("GNOME"); }, gnomeServices},
+        {"x11", [] { return std::getenv("DISPLAY") != nullptr; }, x11Services},
+    };
+    return table;
+}
+
+// The session TAVI_SESSION names, or the first detected one that starts.
+DesktopPlatform::SessionServices DesktopPlatform::sessionServices() {
+    const char* forced = std::getenv("TAVI_SESSION");
+    std::string whyNot;
+    if (forced && *forced) {
+        for (const Session& session : sessions()) {
+            if (session.name != std::string_view(forced)) continue;
+            if (auto services = session.make(whyNot)) return std::move(*services);
+            throw SessionUnavailable("the " + std::string(forced) + " session (TAVI_SESSION) cannot start: " + whyNot);
+        }
+        std::string known;
+        for (const Session& session : sessions()) known += (known.empty() ? "" : ", ") + std::string(session.name);
+        throw SessionUnavailable("TAVI_SESSION names no session Tavi knows: \"" + std::string(forced) +
+                                 "\" (known: " + known + ")");
+    }
+    for (const Session& session : sessions())
+        if (session.detected())
+            if (auto services = session.make(whyNot)) return std::move(*services);
+    if (auto services = x11Services(whyNot)) return std::move(*services);
+    throw SessionUnavailable("no session can start: " + whyNot);
 }
 
 DesktopPlatform::DesktopPlatform(int& argc, char** argv)

@@ -4,6 +4,9 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "platform/Platform.h"
 #include "platform/qt/QtTrayLook.h"
@@ -15,9 +18,15 @@ namespace tavi {
 
 class WaylandConnection;
 
+// The session TAVI_SESSION names cannot start here, or it names none; what() says why.
+class SessionUnavailable : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // The Linux desktop's composition root: makes the Qt application, picks the backend of each
 // service (Qt, the session's own, PulseAudio, Linux) and installs itself as the process's
-// platform.
+// platform. Throws SessionUnavailable when the session TAVI_SESSION forces cannot start.
 class DesktopPlatform : public Platform {
 public:
     DesktopPlatform(int& argc, char** argv);
@@ -63,9 +72,18 @@ private:
         std::unique_ptr<Pasteboard> primarySelection = nullptr;
         std::unique_ptr<Windowing> windowing = nullptr;
     };
+    // A kind of desktop session: its name for TAVI_SESSION, how it is recognised, and how its
+    // services are made (nothing, with why not, where they cannot be had).
+    struct Session {
+        const char* name;
+        bool (*detected)();
+        std::optional<SessionServices> (*make)(std::string& whyNot);
+    };
+    static const std::vector<Session>& sessions();
     static SessionServices sessionServices();
-    static SessionServices x11Services();
-    static std::optional<SessionServices> kdeWaylandServices();
+    static std::optional<SessionServices> x11Services(std::string& whyNot);
+    static std::optional<SessionServices> gnomeServices(std::string& whyNot);
+    static std::optional<SessionServices> kdeServices(std::string& whyNot);
     static void addQtClipboardAndPanels(SessionServices& services);
 
     std::unique_ptr<QApplication> qapp_;

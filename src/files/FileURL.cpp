@@ -1,6 +1,6 @@
 #include "files/FileURL.h"
 
-#include "platform/Files.h"
+#include "platform/PercentEncoding.h"
 
 namespace tavi {
 

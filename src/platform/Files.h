@@ -62,26 +62,4 @@ public:
                                             std::function<void(std::optional<Image>)> handler) = 0;
 };
 
-// `bytes` with each byte that is not an ASCII letter or digit or one of `alsoKept` written as %XX
-// (upper-case hex): URL percent-encoding, the caller naming the characters its URLs keep.
-inline std::string percentEncoded(std::string_view bytes, std::string_view alsoKept) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    const auto kept = [alsoKept](unsigned char c) {
-        return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-               alsoKept.find(static_cast<char>(c)) != std::string_view::npos;
-    };
-    std::string encoded;
-    encoded.reserve(bytes.size() * 3);
-    for (unsigned char c : bytes) {
-        if (kept(c)) {
-            encoded += static_cast<char>(c);
-        } else {
-            encoded += '%';
-            encoded += hex[c >> 4];
-            encoded += hex[c & 0xF];
-        }
-    }
-    return encoded;
-}
-
 }  // namespace tavi

@@ -1,5 +1,6 @@
 #include "files/FileURL.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
 namespace tavi {
@@ -27,6 +28,22 @@ TEST(FileURLTest, PercentEncodesEveryByteButUnreservedAndSlash) {
         {"/", "file:///"},
     };
     for (const auto& v : vectors) EXPECT_EQ(fileURL(v.path), v.url) << v.path;
+}
+
+// What a receiving application makes of the URL: GLib's own parser gives back the path's bytes,
+// whatever they are.
+TEST(FileURLTest, GLibReadsBackEveryPath) {
+    std::string everyByte = "/d/";
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '/') everyByte += static_cast<char>(byte);
+    const std::string paths[] = {"/home/me/Downloads/a b.png", "/d/100%25.txt", "/d/%E0%B9%84", "/d/ไฟล์ (1).pdf",
+                                 "/d/caf\xE9\x80.txt",          "/",             everyByte};
+    for (const std::string& path : paths) {
+        gchar* back = g_filename_from_uri(fileURL(path).c_str(), nullptr, nullptr);
+        ASSERT_NE(back, nullptr) << fileURL(path);
+        EXPECT_EQ(std::string(back), path);
+        g_free(back);
+    }
 }
 
 }  // namespace

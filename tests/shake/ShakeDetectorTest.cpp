@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <memory>
-#include <vector>
 
 #include "platform/sim/SimPlatform.h"
 #include "shake/ShakeDetector.h"
@@ -39,16 +37,12 @@ protected:
     bool nextRight = true;
 };
 
-TEST_F(ShakeDetectorTest, InitialState) {
-    ShakeDetector fresh;
-    EXPECT_EQ(fresh.mode, ShakeMode::medium);
-    EXPECT_FALSE(fresh.paused);
-    EXPECT_FALSE(fresh.monitor);
-    EXPECT_EQ(fresh.lastX, 0);
-    EXPECT_EQ(fresh.lastDir, 0);
-    EXPECT_TRUE(fresh.reversals.empty());
-    EXPECT_TRUE(std::isinf(fresh.lastFire) && fresh.lastFire < 0);
+TEST_F(ShakeDetectorTest, AFreshDetectorWatchesInMediumMode) {
     EXPECT_TRUE(detector->monitor.has_value());
+    strokes(3);  // two reversals: medium needs three
+    EXPECT_EQ(shakes, 0);
+    strokes(1);
+    EXPECT_EQ(shakes, 1);
 }
 
 TEST(ShakeModeTest, RawValuesAndThresholds) {
@@ -94,25 +88,39 @@ TEST_F(ShakeDetectorTest, EachModeNeedsItsStrokeCount) {
     }
 }
 
-TEST_F(ShakeDetectorTest, StepOfExactlyMinStepCountsAndJustBelowDoesNot) {
-    detector->mode = ShakeMode::firm;  // minStep 6
-    moveTo(6);                         // from the initial lastX of 0: counts, sets the direction
-    EXPECT_EQ(detector->lastDir, 1);
-    moveTo(0.01);  // 5.99 back: ignored for direction, still moves lastX
-    EXPECT_EQ(detector->lastDir, 1);
-    EXPECT_DOUBLE_EQ(detector->lastX, 0.01);
-    EXPECT_TRUE(detector->reversals.empty());
-    moveTo(-5.99);  // exactly 6.0 left of lastX: a reversal
-    EXPECT_EQ(detector->reversals.size(), 1u);
+TEST_F(ShakeDetectorTest, StepsOfExactlyTheLeastStepCountAndJustBelowDoNot) {
+    struct Case {
+        double step;
+        int expected;
+    };
+    for (Case c : {Case{6.0, 1}, Case{5.99, 0}}) {
+        SimPlatform fresh;
+        auto d = std::make_shared<ShakeDetector>();
+        int fired = 0;
+        d->onShake = [&] { ++fired; };
+        d->mode = ShakeMode::firm;  // least step 6, four reversals
+        d->start();
+        double x = 300;
+        fresh.monitors.movePointer({x, 0});
+        for (int i = 0; i < 5; ++i) {
+            fresh.queue.runFor(0.02);
+            x += i % 2 ? -c.step : c.step;
+            fresh.monitors.movePointer({x, 0});
+        }
+        fresh.queue.runUntilIdle();
+        EXPECT_EQ(fired, c.expected) << "steps of " << c.step;
+    }
 }
 
-TEST_F(ShakeDetectorTest, FirstEventMeasuresFromZero) {
-    sim.monitors.pointer = {500, 300};  // set without an event
-    moveTo(2.5);                        // dx = 2.5 from lastX 0: below medium's 3
-    EXPECT_EQ(detector->lastDir, 0);
-    moveTo(-1);  // dx = -3.5: first significant step, direction only
-    EXPECT_EQ(detector->lastDir, -1);
-    EXPECT_TRUE(detector->reversals.empty());
+TEST_F(ShakeDetectorTest, TheFirstMoveCountsFromTheLeftEdge) {
+    detector->mode = ShakeMode::sensitive;  // two reversals
+    // The first move is measured from x 0: rightwards, so two strokes back and forth make a shake.
+    moveTo(300);
+    moveTo(250);
+    EXPECT_EQ(shakes, 0);
+    moveTo(300);
+    sim.queue.runUntilIdle();
+    EXPECT_EQ(shakes, 1);
 }
 
 TEST_F(ShakeDetectorTest, JitterBelowMinStepNeverAddsUp) {
@@ -120,20 +128,20 @@ TEST_F(ShakeDetectorTest, JitterBelowMinStepNeverAddsUp) {
     for (int i = 0; i < 200; ++i) moveTo(100 + (i % 2 ? 1.9 : 0), 0.005);
     sim.queue.runUntilIdle();
     EXPECT_EQ(shakes, 0);
-    EXPECT_EQ(detector->lastDir, 1);  // only the first jump from 0 to 100 counted
 }
 
-TEST_F(ShakeDetectorTest, PausedIgnoresEventsAndKeepsLastX) {
-    moveTo(100);
+TEST_F(ShakeDetectorTest, AfterAPauseStepsCountFromTheLastPositionSeenBeforeIt) {
+    moveTo(100);  // rightwards from 0
     detector->paused = true;
     moveTo(400);
     moveTo(10);
-    EXPECT_DOUBLE_EQ(detector->lastX, 100);
-    EXPECT_EQ(detector->lastDir, 1);
     detector->paused = false;
-    moveTo(102);  // measured from 100: below medium's minStep
-    EXPECT_EQ(detector->lastDir, 1);
-    EXPECT_DOUBLE_EQ(detector->lastX, 102);
+    // From 100, not 10: leftwards, the first of the three reversals medium needs.
+    moveTo(50);
+    moveTo(100);
+    moveTo(50);
+    sim.queue.runUntilIdle();
+    EXPECT_EQ(shakes, 1);
 }
 
 TEST_F(ShakeDetectorTest, PausedStrokesNeverFire) {
@@ -177,8 +185,6 @@ TEST_F(ShakeDetectorTest, CallbackIsQueuedNotCalledInline) {
     int before = shakes;
     sim.monitors.movePointer({50, 0});
     EXPECT_EQ(shakes, before);  // the step only queued it
-    EXPECT_TRUE(detector->reversals.empty());
-    EXPECT_EQ(detector->lastFire, sim.queue.now());
     sim.queue.runUntilIdle();
     EXPECT_EQ(shakes, before + 1);
 }
@@ -192,19 +198,19 @@ TEST_F(ShakeDetectorTest, CooldownHoldsReversalsUntilItPasses) {
     moveTo(50, 0.05);  // fires
     sim.queue.runUntilIdle();
     ASSERT_EQ(shakes, 1);
-    const TimePoint fired = detector->lastFire;
 
     moveTo(0, 0.2);
     moveTo(50, 0.2);  // count met 0.4 s after the last shake: held
     sim.queue.runUntilIdle();
     EXPECT_EQ(shakes, 1);
-    EXPECT_EQ(detector->reversals.size(), 2u);
-    EXPECT_EQ(detector->lastFire, fired);
 
     moveTo(0, 0.1);  // 0.5 s after: fires, 0.2 and 0.1 s old reversals still in the window
     sim.queue.runUntilIdle();
     EXPECT_EQ(shakes, 2);
-    EXPECT_TRUE(detector->reversals.empty());
+    // The shake used them up: one more reversal is not another shake.
+    moveTo(50, 0.5);
+    sim.queue.runUntilIdle();
+    EXPECT_EQ(shakes, 2);
 }
 
 TEST_F(ShakeDetectorTest, TwoShakesWithinTheCooldownReportOnce) {
@@ -222,7 +228,6 @@ TEST_F(ShakeDetectorTest, ModeChangeAppliesFromTheNextEventAndKeepsReversals) {
     moveTo(50);  // two reversals in medium: not enough
     sim.queue.runUntilIdle();
     EXPECT_EQ(shakes, 0);
-    EXPECT_EQ(detector->reversals.size(), 2u);
     detector->mode = ShakeMode::sensitive;
     moveTo(0);  // third reversal; sensitive needs 2
     sim.queue.runUntilIdle();
@@ -249,7 +254,6 @@ TEST_F(ShakeDetectorTest, VerticalMovementNeverSteps) {
     }
     sim.queue.runUntilIdle();
     EXPECT_EQ(shakes, 0);
-    EXPECT_EQ(detector->lastDir, 0);
 }
 
 TEST_F(ShakeDetectorTest, DetectorGoneMakesCallbacksHarmless) {
@@ -265,12 +269,13 @@ TEST_F(ShakeDetectorTest, DetectorGoneMakesCallbacksHarmless) {
     EXPECT_EQ(shakes, 0);
 }
 
-TEST_F(ShakeDetectorTest, MissingCallbackStillUsesTheShakeUp) {
+TEST_F(ShakeDetectorTest, AShakeWithNoOneListeningStillStartsTheCooldown) {
     detector->onShake = nullptr;
     detector->mode = ShakeMode::sensitive;
     strokes(3);
-    EXPECT_TRUE(detector->reversals.empty());
-    EXPECT_GT(detector->lastFire, 0);
+    detector->onShake = [this] { ++shakes; };
+    strokes(3, 40, 0.05);  // a full count, 0.15 s later
+    EXPECT_EQ(shakes, 0);
 }
 
 TEST_F(ShakeDetectorTest, RefusedMonitorLeavesTokenEmpty) {

@@ -8,12 +8,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/qt/FrontWindowSource.h"
+
 namespace tavi {
 
 // The agent's end of Tavi's GNOME Shell extension, over the session bus. The agent holds the bus
 // name the extension serves; the extension answers that name's owner alone and sends it the
 // pointer's moves and, while asked to, the dial's keys. Calls block for a short while at most.
-class GnomeShell : public QObject {
+// It is the session's front-window source as it stands.
+class GnomeShell : public QObject, public FrontWindowSource {
     Q_OBJECT
 public:
     static constexpr const char* extensionUuid = "tavi@tavi.github.io";
@@ -29,12 +32,12 @@ public:
 
     std::optional<QPoint> pointerPosition();
     // The focused window's id; nothing when no window has the focus.
-    std::optional<std::uint64_t> frontWindow();
+    std::optional<std::uint64_t> frontWindow() override;
     // The focused window's class: a Wayland app id, or an X11 window's WM_CLASS class.
-    std::optional<std::string> frontWindowClass();
-    void activate(std::uint64_t window);
+    std::optional<std::string> frontWindowClass() override;
+    void activate(std::uint64_t window) override;
     // Whether the shell still has that window; false when it cannot be asked.
-    bool hasWindow(std::uint64_t window);
+    bool hasWindow(std::uint64_t window) override;
     // Types a paste shortcut on the extension's keyboard: "ctrl+v", "ctrl+shift+v" or
     // "shift+insert", the only keys it types.
     void paste(const char* shortcut);

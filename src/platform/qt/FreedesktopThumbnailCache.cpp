@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/Files.h"
+#include "platform/PercentEncoding.h"
 #include "platform/linux/SmallFile.h"
 #include "platform/linux/formats/PngTextChunks.h"
 #include "platform/qt/ThumbnailDecoder.h"

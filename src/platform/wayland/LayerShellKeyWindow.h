@@ -9,7 +9,7 @@
 namespace tavi {
 
 // Keys the compositor gives the agent's layer surfaces reach Qt as presses on this window, which
-// is never shown: the application-wide local key monitors (QtMonitorRegistry) see them exactly
+// is never shown: the application-wide local key monitors (QtEventMonitors) see them exactly
 // as they see the X11 panel's, and what they let through goes on to the panel's first responder.
 class LayerShellKeyWindow : public QWindow {
 public:

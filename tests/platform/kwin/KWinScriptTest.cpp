@@ -27,10 +27,10 @@
 #include <vector>
 
 #include "platform/kwin/KWinAccessibility.h"
-#include "platform/kwin/KWinEventMonitors.h"
-#include "platform/kwin/KWinMenuPointer.h"
 #include "platform/kwin/KWinScript.h"
-#include "platform/kwin/KWinWorkspace.h"
+#include "platform/kwin/KWinSources.h"
+#include "platform/qt/QtEventMonitors.h"
+#include "platform/qt/QtWorkspace.h"
 #include "support/EventLoop.h"
 
 namespace tavi {
@@ -172,7 +172,7 @@ protected:
     }
 
     // Collects the global monitor's moves, as the core sees them, into `moves`.
-    void watchPointer(KWinEventMonitors& monitors) {
+    void watchPointer(QtEventMonitors& monitors) {
         EXPECT_TRUE(monitors.addGlobalMonitor(EventMask::MouseMoved,
                                               [this](const Event& event) { moves.push_back(event.location); }));
     }
@@ -364,7 +364,7 @@ TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
         ASSERT_EQ(QGuiApplication::primaryScreen()->devicePixelRatio(), scale);
     }
     auto script = std::make_shared<KWinScript>();
-    KWinEventMonitors monitors(script);
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
     watchPointer(monitors);
     ASSERT_TRUE(script->hasReported(3000));
     const int width = output().width(), height = output().height();
@@ -375,7 +375,7 @@ TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
         ASSERT_TRUE(moveAndSee(c.x, c.y)) << c.x << "," << c.y << " " << input.errors().toStdString();
         EXPECT_EQ(monitors.mouseLocation().x, c.x);
         EXPECT_EQ(monitors.mouseLocation().y, height - c.y);
-        EXPECT_EQ(kwinMenuPointer(script)(), QPoint(c.x, c.y));
+        EXPECT_EQ(KWinPointerSource(script).location(), QPointF(c.x, c.y));
     }
     // A still pointer reports nothing.
     moves.clear();
@@ -385,8 +385,8 @@ TEST_F(KWinRoad, PointerMovesArriveInCoreCoordinates) {
 
 TEST_F(KWinRoad, CallsFromAnotherBusClientAreRefused) {
     auto script = std::make_shared<KWinScript>();
-    KWinEventMonitors monitors(script);
-    KWinWorkspace workspace(script);
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
+    QtWorkspace workspace(std::make_shared<KWinFrontWindow>(script));
     watchPointer(monitors);
     ASSERT_TRUE(script->hasReported(3000));
     ASSERT_TRUE(moveAndSee(300, 400));
@@ -421,7 +421,7 @@ TEST_F(KWinRoad, CallsFromAnotherBusClientAreRefused) {
 
 TEST_F(KWinRoad, FrontWindowIsTheNativeClientAndActivationBringsItBack) {
     auto script = std::make_shared<KWinScript>();
-    KWinWorkspace workspace(script);
+    QtWorkspace workspace(std::make_shared<KWinFrontWindow>(script));
     ASSERT_TRUE(script->load());
     ASSERT_TRUE(script->hasReported(3000));
 
@@ -458,7 +458,7 @@ TEST_F(KWinRoad, FrontWindowIsTheNativeClientAndActivationBringsItBack) {
 
 TEST_F(KWinRoad, PasteShortcutFollowsTheFrontWindowsApplicationId) {
     auto script = std::make_shared<KWinScript>();
-    KWinWorkspace workspace(script);
+    QtWorkspace workspace(std::make_shared<KWinFrontWindow>(script));
     ASSERT_TRUE(script->load());
     ASSERT_TRUE(script->hasReported(3000));
     struct Case {
@@ -478,7 +478,7 @@ TEST_F(KWinRoad, PasteShortcutFollowsTheFrontWindowsApplicationId) {
 // An X11 window under XWayland is named by its WM_CLASS, and brought back like a native one.
 TEST_F(KWinRoad, XWaylandWindowIsFrontAndBroughtBack) {
     auto script = std::make_shared<KWinScript>();
-    KWinWorkspace workspace(script);
+    QtWorkspace workspace(std::make_shared<KWinFrontWindow>(script));
     ASSERT_TRUE(script->load());
     ASSERT_TRUE(script->hasReported(3000));
     QProcess xterm;

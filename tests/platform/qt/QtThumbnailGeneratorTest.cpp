@@ -1,3 +1,4 @@
+#include <glib.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <zlib.h>
@@ -358,17 +359,22 @@ TEST_F(QtThumbnailGeneratorTest, AnEntryNamedTheWayQtFileManagersSpellTheURIIsFo
     EXPECT_TRUE(generate(file));
 }
 
-TEST_F(QtThumbnailGeneratorTest, FileURIsEscapeThePathBytesAsGLibDoes) {
-    const std::pair<std::string, std::string> cases[] = {
-        {"/tmp/a b.pdf", "file:///tmp/a%20b.pdf"},
-        {"/x/100%.txt", "file:///x/100%25.txt"},
-        {"/x/a#b?c", "file:///x/a%23b%3Fc"},
-        {"/x/[a];{b}|\"<>\\^`", "file:///x/%5Ba%5D%3B%7Bb%7D%7C%22%3C%3E%5C%5E%60"},
-        {"/x/!$&'()*+,-.:=@_~", "file:///x/!$&'()*+,-.:=@_~"},
-        {"/x/ก.txt", "file:///x/%E0%B8%81.txt"},
-        {"/x/\xff\x01.bin", "file:///x/%FF%01.bin"},
+// The cache's file names are the MD5 of the URI that GNOME's file managers write, which GLib
+// makes: any other escaping names another file.
+TEST_F(QtThumbnailGeneratorTest, FileURIsAreGLibsOwn) {
+    std::string everyByte = "/x/";
+    for (int byte = 1; byte < 256; ++byte)
+        if (byte != '/') everyByte += static_cast<char>(byte);
+    const std::string paths[] = {
+        "/tmp/a b.pdf", "/x/100%.txt", "/x/a#b?c", "/x/[a];{b}|\"<>\\^`", "/x/!$&'()*+,-.:=@_~",
+        "/x/ก.txt",     "/x/\xff\x01.bin", "/",        "/x//y/./z/../w",     everyByte,
     };
-    for (const auto& [path, uri] : cases) EXPECT_EQ(FreedesktopThumbnailCache::fileURI(path), uri) << path;
+    for (const std::string& path : paths) {
+        gchar* uri = g_filename_to_uri(path.c_str(), nullptr, nullptr);
+        ASSERT_NE(uri, nullptr) << path;
+        EXPECT_EQ(FreedesktopThumbnailCache::fileURI(path), uri) << path;
+        g_free(uri);
+    }
 }
 
 TEST_F(QtThumbnailGeneratorTest, CorruptTruncatedAndHostileFilesGiveNoImageButAnIconWithinASecond) {

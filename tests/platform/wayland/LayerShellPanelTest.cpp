@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "fake-input-client-protocol.h"
-#include "platform/qt/QtMonitorRegistry.h"
+#include "platform/qt/QtEventMonitors.h"
 #include "platform/qt/QtScreenCoordinates.h"
 #include "platform/qt/QtViewRenderer.h"
 #include "platform/wayland/FakeInputKeyEvents.h"
@@ -26,6 +26,13 @@
 
 namespace tavi {
 namespace {
+
+// The key monitors alone are tried here; no pointer is watched.
+struct NoPointer : PointerSource {
+    bool start(std::function<void(QPointF)>) override { return false; }
+    void stop() override {}
+    std::optional<QPointF> location() override { return std::nullopt; }
+};
 
 // A view that paints a known face with a clear rim and writes down what reaches it.
 class RecordingView : public View {
@@ -197,9 +204,9 @@ TEST_F(LayerShellPanelTest, PointerAndKeysReachTheViewThroughTheCompositorAndThe
     EXPECT_NEAR(view->downs.back().x, 160, 1);
 
     // Keys pass the application's local monitors first, as on X11; Escape is swallowed there.
-    QtMonitorRegistry monitors;
+    QtEventMonitors monitors(std::make_unique<NoPointer>());
     std::vector<std::string> seenByMonitor;
-    monitors.addLocal([&](const Event& e) -> std::optional<Event> {
+    monitors.addLocalMonitor(EventMask::KeyDown, [&](const Event& e) -> std::optional<Event> {
         seenByMonitor.push_back(e.charactersIgnoringModifiers);
         if (e.keyCode == KeyCode::Escape) return std::nullopt;
         return e;

@@ -2,8 +2,9 @@
 
 #include <QWidget>
 
+#include "platform/qt/QtWorkspace.h"
+#include "platform/x11/X11FrontWindow.h"
 #include "platform/x11/X11Windows.h"
-#include "platform/x11/X11Workspace.h"
 #include "support/DesktopTest.h"
 #include "support/ExternalCommand.h"
 #include "support/PasteTarget.h"
@@ -21,7 +22,7 @@ protected:
         return test::processEventsUntil([&] { return active() == id; }, 3000);
     }
 
-    X11Workspace workspace;
+    QtWorkspace workspace{std::make_shared<X11FrontWindow>()};
 };
 
 TEST_F(X11WorkspaceTest, RemembersTheActiveWindowAndBringsItBack) {

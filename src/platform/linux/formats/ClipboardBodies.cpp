@@ -2,15 +2,10 @@
 
 #include <string_view>
 
+#include "platform/PercentEncoding.h"
+
 namespace tavi::ClipboardBodies {
 namespace {
-
-void appendPercentEncoded(std::string& out, unsigned char byte) {
-    static constexpr char hex[] = "0123456789ABCDEF";
-    out += '%';
-    out += hex[byte >> 4];
-    out += hex[byte & 0xF];
-}
 
 // C1 controls (U+0080 to U+009F) are C2 80 to C2 9F in UTF-8.
 bool startsC1Control(std::string_view bytes) {
@@ -24,10 +19,10 @@ std::string pathAsText(std::string_view path) {
     for (std::size_t i = 0; i < path.size(); ++i) {
         const auto byte = static_cast<unsigned char>(path[i]);
         if (byte < 0x20 || byte == 0x7F) {
-            appendPercentEncoded(text, byte);
+            appendPercentEscaped(text, byte);
         } else if (startsC1Control(path.substr(i))) {
-            appendPercentEncoded(text, byte);
-            appendPercentEncoded(text, static_cast<unsigned char>(path[++i]));
+            appendPercentEscaped(text, byte);
+            appendPercentEscaped(text, static_cast<unsigned char>(path[++i]));
         } else {
             text += static_cast<char>(byte);
         }
