@@ -73,15 +73,17 @@ fuzz: fuzz-build
 
 # Long use: 10,000 dial sessions on the simulated platform under AddressSanitizer (live
 # allocations at the 1,000th and the last, leaks at exit), then 1,000 sessions and a pointer
-# flood on the desktop agent under Xvfb.
+# flood on the desktop agent under Xvfb, then 20 crossing floods over the dial of an agent built
+# with AddressSanitizer (none may wedge; Escape closes the dial within 100 ms after each).
 soak:
 	scripts/install-deps bench
 	$(call configure,asan,$(BUILD)-asan)
-	cmake --build $(BUILD)-asan -j$(JOBS) --target sim_sessions
+	cmake --build $(BUILD)-asan -j$(JOBS) --target sim_sessions tavi
 	ASAN_OPTIONS=detect_leaks=1 $(BUILD)-asan/soak/sim_sessions 10000
 	$(call configure,release,$(BUILD))
 	cmake --build $(BUILD) -j$(JOBS)
 	scripts/test-session soak/desktop-soak.sh $(BUILD)
+	RUNS=20 scripts/test-session soak/crossing-floods.sh $(BUILD)-asan $(BUILD)
 
 bench:
 	scripts/install-deps bench

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -42,6 +43,16 @@ public:
     // The immediate entries of `folder`, skipping hidden ones, with their resource values;
     // nothing when the folder cannot be listed.
     virtual std::optional<std::vector<DirectoryEntry>> listDirectory(const std::filesystem::path& folder) const = 0;
+    // The same entries in the same order, handed to `take` a stretch at a time (it may move out
+    // what it keeps); false when the folder cannot be listed. A service that reads as it goes
+    // holds only a stretch at once, so a caller keeping a few entries never holds the folder.
+    virtual bool visitDirectory(const std::filesystem::path& folder,
+                                const std::function<void(std::span<DirectoryEntry>)>& take) const {
+        auto entries = listDirectory(folder);
+        if (!entries) return false;
+        take(*entries);
+        return true;
+    }
 };
 
 // Asks for the best representation of a file at `size` points and `scale` pixels per point.

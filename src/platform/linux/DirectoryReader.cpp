@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <malloc.h>
 #include <pthread.h>
 #include <sched.h>
 #include <sys/stat.h>
@@ -10,8 +11,12 @@
 #include <array>
 #include <condition_variable>
 #include <deque>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
+#include <optional>
+#include <span>
 #include <string>
 #include <system_error>
 #include <thread>
@@ -42,6 +47,12 @@ constexpr std::size_t largestReadSize = 64 * 1024;
 // ext4 and btrfs report a directory's size as some 30 to 40 bytes per entry of a short name;
 // tmpfs reports 20, which only makes the first guess low.
 constexpr off_t directoryBytesPerEntry = 32;
+// Batches read but not yet handed on, at most: the directory is read no further ahead of the
+// metadata than this (some 8,000 entries), so a listing holds that much whatever the folder's size.
+constexpr std::size_t mostBatchesAhead = 256;
+// A listing that read this much of a directory leaves freed memory worth giving back to the
+// system (glibc keeps it otherwise, in each helper's arena).
+constexpr std::size_t trimAfterBytes = 16 << 20;
 
 // The cores this process may run on, which a container or taskset may hold below the machine's.
 std::size_t usableCores() {
@@ -70,13 +81,39 @@ struct Listing {
     Listing(int descriptor, std::unordered_set<std::string> hiddenNames)
         : directory(descriptor), hidden(std::move(hiddenNames)) {}
 
+    // A batch's place in the listing and what filling it needs, copied out under the lock: the
+    // batch itself may be handed on and dropped while a slower thread still works on its copy.
+    // Entries handed on come back as spares, names and all, so that a listing in full flow makes
+    // no new ones: nothing is allocated on one thread and freed on another while they all work.
+    struct Work {
+        std::size_t index = 0;
+        Batch names;  // records and names only
+        std::vector<DirectoryEntry> entries;
+    };
+    Work workOn(std::size_t index) {
+        const Batch& batch = at(index);
+        Work work{index, {}, {}};
+        work.names.records = batch.records;
+        work.names.names = batch.names;
+        work.names.size = batch.size;
+        if (!spares.empty()) {
+            work.entries = std::move(spares.back());
+            spares.pop_back();
+        }
+        return work;
+    }
+    Batch& at(std::size_t index) { return batches[index - first]; }
+    std::size_t end() const { return first + batches.size(); }
+
     const FileDescriptor directory;
     const std::unordered_set<std::string> hidden;
     std::mutex mutex;
     std::condition_variable batchReady;
-    std::deque<Batch> batches;  // grows at the back only, so published batches stay in place
-    std::size_t claimed = 0;
+    std::deque<Batch> batches;  // from `first` on: grows at the back, handed on from the front
+    std::size_t first = 0;
+    std::size_t claimed = 0;  // every batch before this one is being filled or done
     bool directoryRead = false;
+    std::vector<std::vector<DirectoryEntry>> spares;
 };
 
 // The entry's own metadata, not its target's. Entries the directory already reports as not
@@ -96,18 +133,26 @@ void readMetadata(int directory, const dirent64& name, DirectoryEntry& entry) {
 }
 
 // Makes the batch's entries in a buffer of its own and keeps them unless another thread was
-// quicker; the batch's names and records never change once published.
-void fill(Listing& listing, int directory, Batch& batch) {
-    std::vector<DirectoryEntry> entries(batch.size);
-    for (std::size_t i = 0; i < batch.size; ++i) {
-        const dirent64& name = *batch.names[i];
+// quicker, or the batch has been handed on already.
+void fill(Listing& listing, int directory, Listing::Work work) {
+    std::vector<DirectoryEntry>& entries = work.entries;
+    entries.resize(work.names.size);
+    for (std::size_t i = 0; i < work.names.size; ++i) {
+        const dirent64& name = *work.names.names[i];
         DirectoryEntry& entry = entries[i];
         entry.name = name.d_name;
         entry.isHidden = listing.hidden.contains(entry.name);
+        entry.isRegularFile.reset();
+        entry.addedToDirectoryDate.reset();
+        entry.contentModificationDate.reset();
         readMetadata(directory, name, entry);
     }
     std::lock_guard lock(listing.mutex);
-    if (batch.done) return;
+    if (work.index < listing.first || listing.at(work.index).done) {
+        listing.spares.push_back(std::move(entries));
+        return;
+    }
+    Batch& batch = listing.at(work.index);
     batch.entries = std::move(entries);
     batch.done = true;
 }
@@ -118,15 +163,14 @@ void fillBatches(Listing& listing) {
     const FileDescriptor own(openat(listing.directory.get(), ".", O_PATH | O_DIRECTORY | O_CLOEXEC));
     const int directory = own.isOpen() ? own.get() : listing.directory.get();
     for (;;) {
-        Batch* batch = nullptr;
+        Listing::Work work;
         {
             std::unique_lock lock(listing.mutex);
-            listing.batchReady.wait(lock,
-                                    [&] { return listing.claimed < listing.batches.size() || listing.directoryRead; });
-            if (listing.claimed == listing.batches.size()) return;
-            batch = &listing.batches[listing.claimed++];
+            listing.batchReady.wait(lock, [&] { return listing.claimed < listing.end() || listing.directoryRead; });
+            if (listing.claimed == listing.end()) return;
+            work = listing.workOn(listing.claimed++);
         }
-        fill(listing, directory, *batch);
+        fill(listing, directory, std::move(work));
     }
 }
 
@@ -219,19 +263,26 @@ private:
 
 class Reader {
 public:
-    Reader(int directory, std::unordered_set<std::string> hidden, std::size_t expectedEntries)
-        : listing_(std::make_shared<Listing>(directory, std::move(hidden))) {
+    using Take = std::function<void(std::span<DirectoryEntry>)>;
+
+    Reader(int directory, std::unordered_set<std::string> hidden, std::size_t expectedEntries, const Take& take)
+        : listing_(std::make_shared<Listing>(directory, std::move(hidden))), take_(take) {
         startHelpersFor(expectedEntries);
     }
 
-    // Stops early, keeping what it has, if the directory fails part-way.
-    void readDirectory() {
+    // Reads the directory, handing each batch on in order once it is done. Stops early, keeping
+    // what it has, if the directory fails part-way. Gives the bytes read.
+    std::size_t read() {
         Listing& listing = *listing_;
-        std::size_t names = 0;
+        std::size_t names = 0, bytes = 0;
         for (std::size_t size = firstReadSize;; size = std::min(2 * size, largestReadSize)) {
+            // Reading comes first, so that the helpers always have names to work on; only this
+            // far ahead does the calling thread turn to what is done, or lend a hand.
+            while (batchesAhead() >= mostBatchesAhead) handOnOrFill();
             std::shared_ptr<char[]> records = std::make_shared_for_overwrite<char[]>(size);
             const ssize_t got = getdents64(listing.directory.get(), records.get(), size);
             if (got <= 0) break;
+            bytes += static_cast<std::size_t>(got);
             Batch batch;
             batch.records = records;
             for (ssize_t offset = 0; offset < got;) {
@@ -253,42 +304,16 @@ public:
             listing.directoryRead = true;
         }
         listing.batchReady.notify_all();
-    }
-
-    // Fills what no helper has claimed, then, rather than wait for a helper that the scheduler
-    // may have set aside, every batch still unfinished.
-    std::vector<DirectoryEntry> entries() && {
-        Listing& listing = *listing_;
-        std::size_t batches = 0;
-        for (;;) {
-            Batch* batch = nullptr;
-            {
-                std::lock_guard lock(listing.mutex);
-                batches = listing.batches.size();
-                if (listing.claimed == batches) break;
-                batch = &listing.batches[listing.claimed++];
-            }
-            fill(listing, listing.directory.get(), *batch);
-        }
-        std::size_t count = 0;
-        for (std::size_t i = 0; i < batches; ++i) {
-            bool done = false;
-            {
-                std::lock_guard lock(listing.mutex);
-                done = listing.batches[i].done;
-            }
-            if (!done) fill(listing, listing.directory.get(), listing.batches[i]);
-            count += listing.batches[i].size;
-        }
+        while (batchesAhead() > 0) handOnOrFill();
         Helpers::pool().withdraw(listing_);
-        // Every batch is done now and none is written again.
-        std::vector<DirectoryEntry> all;
-        all.reserve(count);
-        for (std::size_t i = 0; i < batches; ++i) {
-            Batch& batch = listing.batches[i];
-            std::move(batch.entries.begin(), batch.entries.end(), std::back_inserter(all));
+        // A helper that comes late keeps the listing a while; the spares go now.
+        std::vector<std::vector<DirectoryEntry>> spares;
+        {
+            std::lock_guard lock(listing.mutex);
+            spares.swap(listing.spares);
         }
-        return all;
+        handedOn_.clear();
+        return bytes;
     }
 
 private:
@@ -307,24 +332,85 @@ private:
         listing_->batchReady.notify_one();
     }
 
+    std::size_t batchesAhead() {
+        std::lock_guard lock(listing_->mutex);
+        return listing_->batches.size();
+    }
+
+    // Hands on the done batches at the front, in order, while the helpers go on with the rest.
+    // With none done, fills a batch no helper has claimed; when all are claimed, rather than wait
+    // for a helper that the scheduler may have set aside, the first one unfinished.
+    void handOnOrFill() {
+        if (handOnDone()) return;
+        Listing& listing = *listing_;
+        std::optional<Listing::Work> work;
+        {
+            std::lock_guard lock(listing.mutex);
+            if (listing.claimed < listing.end()) work = listing.workOn(listing.claimed++);
+            else if (!listing.batches.empty() && !listing.batches.front().done) work = listing.workOn(listing.first);
+        }
+        if (work) fill(listing, listing.directory.get(), std::move(*work));
+    }
+
+    // Every done batch at the front, taken in one go and gone once handed on; their entries go
+    // back as spares with the next. False when the first batch is not done yet.
+    bool handOnDone() {
+        {
+            std::lock_guard lock(listing_->mutex);
+            for (auto& entries : handedOn_) listing_->spares.push_back(std::move(entries));
+            handedOn_.clear();
+            while (!listing_->batches.empty() && listing_->batches.front().done) {
+                handedOn_.push_back(std::move(listing_->batches.front().entries));
+                listing_->batches.pop_front();
+                ++listing_->first;
+            }
+        }
+        for (auto& entries : handedOn_) take_(entries);
+        return !handedOn_.empty();
+    }
+
     std::shared_ptr<Listing> listing_;
+    const Take& take_;
+    std::vector<std::vector<DirectoryEntry>> handedOn_;
     std::size_t helpers_ = 0;
 };
 
+// What a large listing freed stays with the allocator (in the arenas of the helpers that made the
+// entries); it is given back, so that one look at a huge folder does not keep its size for good.
+void giveBackFreedMemory() {
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
+
 }  // namespace
 
-std::optional<std::vector<DirectoryEntry>> DirectoryReader::list(const std::filesystem::path& folder) {
+bool DirectoryReader::visit(const std::filesystem::path& folder,
+                            const std::function<void(std::span<DirectoryEntry>)>& take) {
     const int directory = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (directory < 0) return std::nullopt;
+    if (directory < 0) return false;
     std::unordered_set<std::string> hidden;
     if (auto text = readSmallRegularFile(directory, ".hidden")) hidden = parseHiddenList(*text);
     // Helpers for the entries that the directory's size suggests, started before the first read
     // so that they are ready when its names are.
     struct stat info {};
     const off_t bytes = fstat(directory, &info) == 0 ? info.st_size : 0;
-    Reader reader(directory, std::move(hidden), static_cast<std::size_t>(bytes / directoryBytesPerEntry));
-    reader.readDirectory();
-    return std::move(reader).entries();
+    std::size_t read = 0;
+    {
+        Reader reader(directory, std::move(hidden), static_cast<std::size_t>(bytes / directoryBytesPerEntry), take);
+        read = reader.read();
+    }
+    if (read >= trimAfterBytes) giveBackFreedMemory();
+    return true;
+}
+
+std::optional<std::vector<DirectoryEntry>> DirectoryReader::list(const std::filesystem::path& folder) {
+    std::vector<DirectoryEntry> all;
+    const bool listed = visit(folder, [&](std::span<DirectoryEntry> entries) {
+        all.insert(all.end(), std::make_move_iterator(entries.begin()), std::make_move_iterator(entries.end()));
+    });
+    if (!listed) return std::nullopt;
+    return all;
 }
 
 }  // namespace tavi

@@ -54,4 +54,9 @@ std::optional<std::vector<DirectoryEntry>> LinuxFileSystem::listDirectory(const 
     return DirectoryReader::list(folder);
 }
 
+bool LinuxFileSystem::visitDirectory(const std::filesystem::path& folder,
+                                     const std::function<void(std::span<DirectoryEntry>)>& take) const {
+    return DirectoryReader::visit(folder, take);
+}
+
 }  // namespace tavi

@@ -1,12 +1,16 @@
 #include "platform/linux/SmallFile.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <random>
 #include <system_error>
+#include <thread>
+#include <variant>
 
 #include "platform/linux/FileDescriptor.h"
 
@@ -14,6 +18,9 @@ namespace tavi {
 namespace {
 
 constexpr std::size_t sizeLimit = 1 << 20;
+// How long an edit waits for another editor of the same file. An edit takes milliseconds; a lock
+// held longer belongs to something stuck, and the edit is refused rather than the caller kept.
+constexpr std::chrono::milliseconds lockWait{3000};
 
 std::string lastError() { return std::error_code(errno, std::generic_category()).message(); }
 
@@ -84,6 +91,64 @@ std::optional<std::string> replaceAtomically(const std::filesystem::path& target
     return std::nullopt;
 }
 
+// An exclusive lock on `lockFile`, made if need be: an empty regular file, never anything a link
+// leads to, nor a fifo or device put in its place. The file stays: removing it would let a third
+// editor lock a new one while the second still holds the old; for the same reason a lock taken on
+// a file that is no longer at that name (someone removed it meanwhile) is taken again.
+std::variant<FileDescriptor, std::string> lockFileAt(const std::filesystem::path& lockFile) {
+    const auto deadline = std::chrono::steady_clock::now() + lockWait;
+    auto pause = std::chrono::milliseconds(1);
+    for (;;) {
+        struct stat named {};
+        if (lstat(lockFile.c_str(), &named) == 0 && !S_ISREG(named.st_mode))
+            return lockFile.string() + " is not a regular file";
+        FileDescriptor file(
+            open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600));
+        struct stat opened {};
+        if (!file.isOpen() || fstat(file.get(), &opened) != 0)
+            return "cannot open the lock " + lockFile.string() + ": " + lastError();
+        if (!S_ISREG(opened.st_mode)) return lockFile.string() + " is not a regular file";
+        if (flock(file.get(), LOCK_EX | LOCK_NB) == 0) {
+            if (lstat(lockFile.c_str(), &named) == 0 && named.st_dev == opened.st_dev && named.st_ino == opened.st_ino)
+                return file;
+            // Locked a file that has gone from the name.
+            if (std::chrono::steady_clock::now() < deadline) continue;
+            return lockFile.string() + " keeps being replaced";
+        }
+        if (errno != EWOULDBLOCK && errno != EINTR) return "cannot lock " + lockFile.string() + ": " + lastError();
+        if (std::chrono::steady_clock::now() >= deadline)
+            return lockFile.string() + " has been locked by another program for " +
+                   std::to_string(lockWait.count() / 1000) + " s";
+        std::this_thread::sleep_for(pause);
+        pause = std::min(2 * pause, std::chrono::milliseconds(16));
+    }
+}
+
+// The edit itself, once no other editor can come between its read and its rename.
+std::optional<std::string> editLocked(const std::filesystem::path& path,
+                                      const std::function<std::string(std::string_view)>& edit) {
+    std::filesystem::path target = path;
+    std::string contents;
+    std::optional<mode_t> mode;
+    struct stat entry {};
+    if (lstat(path.c_str(), &entry) == 0) {
+        std::error_code error;
+        target = std::filesystem::canonical(path, error);
+        if (error) return path.string() + " leads nowhere: " + error.message();
+        const auto file = openRegularFile(AT_FDCWD, target);
+        if (!file) return target.string() + " is not a regular file";
+        auto text = readAll(file->descriptor.get(), sizeLimit);
+        if (!text) return target.string() + " is too big to rewrite or cannot be read";
+        contents = std::move(*text);
+        mode = file->info.st_mode & 07777;
+    } else if (errno != ENOENT) {
+        return "cannot look at " + path.string() + ": " + lastError();
+    }
+    const std::string edited = edit(contents);
+    if (mode && edited == contents) return std::nullopt;
+    return replaceAtomically(target, edited, mode);
+}
+
 }  // namespace
 
 // Checked before the open, by path, so that nothing else is ever opened, and again on what was
@@ -108,20 +173,17 @@ std::optional<std::string> readSmallRegularFile(int directory, const std::filesy
 
 std::optional<std::string> editSmallRegularFile(const std::filesystem::path& path,
                                                 const std::function<std::string(std::string_view)>& edit) {
-    std::filesystem::path target = path;
-    std::string contents;
-    std::optional<mode_t> mode;
+    // The lock sits beside the file that is really replaced, where the rename needs a writable
+    // folder anyway; every editor finds the same one however links lead there.
+    std::filesystem::path real = path;
     struct stat entry {};
     if (lstat(path.c_str(), &entry) == 0) {
         std::error_code error;
-        target = std::filesystem::canonical(path, error);
+        real = std::filesystem::canonical(path, error);
         if (error) return path.string() + " leads nowhere: " + error.message();
-        const auto file = openRegularFile(AT_FDCWD, target);
-        if (!file) return target.string() + " is not a regular file";
-        auto text = readAll(file->descriptor.get(), sizeLimit);
-        if (!text) return target.string() + " is too big to rewrite or cannot be read";
-        contents = std::move(*text);
-        mode = file->info.st_mode & 07777;
+        // Nothing is made beside a fifo, a device, a folder or a huge file, which are never edited.
+        if (stat(real.c_str(), &entry) != 0 || !S_ISREG(entry.st_mode)) return real.string() + " is not a regular file";
+        if (static_cast<std::size_t>(entry.st_size) > sizeLimit) return real.string() + " is too big to rewrite";
     } else if (errno == ENOENT) {
         std::error_code error;
         std::filesystem::create_directories(path.parent_path(), error);
@@ -129,9 +191,13 @@ std::optional<std::string> editSmallRegularFile(const std::filesystem::path& pat
     } else {
         return "cannot look at " + path.string() + ": " + lastError();
     }
-    const std::string edited = edit(contents);
-    if (mode && edited == contents) return std::nullopt;
-    return replaceAtomically(target, edited, mode);
+    auto lock = lockFileAt(lockFileFor(real));
+    if (auto* failure = std::get_if<std::string>(&lock)) return "not locked: " + *failure;
+    return editLocked(path, edit);
+}
+
+std::filesystem::path lockFileFor(const std::filesystem::path& file) {
+    return file.parent_path() / ("." + file.filename().native() + ".lock");
 }
 
 }  // namespace tavi

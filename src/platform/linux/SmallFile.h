@@ -31,7 +31,14 @@ std::optional<std::string> readSmallRegularFile(int directory, const std::filesy
 // new file beside the real one (so a symlink to it stays a symlink), keeping its permissions. When
 // nothing is there, not even a dangling link, the file and its folder are made, `edit` given "".
 // Nothing is touched when the real file is not a small regular file; the result then says why.
+// Editors in any process take turns: each holds an advisory lock (flock) on lockFileFor(the real
+// file) from its read to its rename, so that two editing at once both keep their change. One that
+// cannot lock within 3 s touches nothing and says so.
 std::optional<std::string> editSmallRegularFile(const std::filesystem::path& path,
                                                 const std::function<std::string(std::string_view)>& edit);
+
+// The lock file of edits to `file`: a hidden empty file beside it, ".NAME.lock" (not Qt's
+// "NAME.lock", whose lock files are removed as stale by QSettings when they hold no process id).
+std::filesystem::path lockFileFor(const std::filesystem::path& file);
 
 }  // namespace tavi

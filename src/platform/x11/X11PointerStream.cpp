@@ -1,9 +1,12 @@
 #include "platform/x11/X11PointerStream.h"
 
+#include <poll.h>
 #include <sys/socket.h>
-#include <QGuiApplication>
-#include <QSocketNotifier>
 
+#include <QGuiApplication>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iterator>
@@ -64,52 +67,60 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     if (control_) XSetEventQueueOwner(control_, XCBOwnsEventQueue);
     data_ = xcb_connect(nullptr, nullptr);
     ownClient_ = ownClient();
-    if (!control_ || xcb_connection_has_error(data_) || !hasExtension(control_, "RECORD") || !enableRecording()) return;
+    if (!control_ || xcb_connection_has_error(data_) || !hasExtension(control_, "RECORD") || !openMotionConnection())
+        return;
+    const auto enabled = enableRecording();
+    if (!enabled) return;
 
-    // An unmapped window of our own whose property changes come back as events.
-    kickWindow_ = XCreateSimpleWindow(control_, DefaultRootWindow(control_), -1, -1, 1, 1, 0, 0, 0);
-    XSelectInput(control_, kickWindow_, PropertyChangeMask);
-    kickAtom_ = XInternAtom(control_, "_TAVI_POINTER_FLUSH", False);
-    selectRawMotion(control_);
-    XFlush(control_);
-    controlNotifier_ = std::make_unique<QSocketNotifier>(ConnectionNumber(control_), QSocketNotifier::Read);
-    QObject::connect(controlNotifier_.get(), &QSocketNotifier::activated, [this] { readControlEvents(); });
-
-    settle_.setSingleShot(true);
-    settle_.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&settle_, &QTimer::timeout, [this] { settled(); });
     pace_.setSingleShot(true);
     pace_.setTimerType(Qt::PreciseTimer);
     pace_.setInterval(handOverInterval);
     QObject::connect(&pace_, &QTimer::timeout, [this] { handOverMoves(); });
+    // Answered on the reader thread like every later reply: the server records from the moment
+    // it handles the request, and the main thread never waits for it.
+    reader_ = std::thread([this, request = *enabled] { read(request); });
     running_ = true;
 }
 
 // Ending the recording ends the reader; what it still held reaches no handler, whose owner may
 // be half gone by now.
 X11PointerStream::~X11PointerStream() {
-    controlNotifier_.reset();
     if (context_ && control_) {
         XRecordDisableContext(control_, context_);
         XRecordFreeContext(control_, context_);
         XSync(control_, False);
     }
     if (data_) {
-        // Should the server not end the recording, the reader's blocked read ends here.
+        // Should the server not end the recording, the reader's wait ends here.
         shutdown(xcb_get_file_descriptor(data_), SHUT_RDWR);
         if (reader_.joinable()) reader_.join();
         xcb_disconnect(data_);
     }
+    if (motion_) XCloseDisplay(motion_);
     if (control_) XCloseDisplay(control_);
+}
+
+// Raw motion on the root, and an unmapped window of our own whose property changes come back as
+// events; set up here, read and kicked by the reader alone from its start.
+bool X11PointerStream::openMotionConnection() {
+    motion_ = XOpenDisplay(nullptr);
+    if (!motion_) return false;
+    XSetEventQueueOwner(motion_, XCBOwnsEventQueue);
+    kickWindow_ = XCreateSimpleWindow(motion_, DefaultRootWindow(motion_), -1, -1, 1, 1, 0, 0, 0);
+    XSelectInput(motion_, kickWindow_, PropertyChangeMask);
+    kickAtom_ = XInternAtom(motion_, "_TAVI_POINTER_FLUSH", False);
+    selectRawMotion(motion_);
+    XFlush(motion_);
+    return true;
 }
 
 // Device events are recorded whichever clients the context names; naming our Qt connection adds
 // the XInput 2 events the server delivers to it (Qt 6 takes the pointer, its grabs included,
 // through XInput 2 only). One range only: given two, Xorg's servers recorded no delivered events
-// at all.
-bool X11PointerStream::enableRecording() {
+// at all. Gives the enabling request's sequence number.
+std::optional<unsigned int> X11PointerStream::enableRecording() {
     XRecordRange* range = XRecordAllocRange();
-    if (!range) return false;
+    if (!range) return std::nullopt;
     range->device_events = {MotionNotify, MotionNotify};
     int event = 0, error = 0;
     if (ownClient_ && XQueryExtension(control_, "XInputExtension", &inputOpcode_, &event, &error))
@@ -117,38 +128,93 @@ bool X11PointerStream::enableRecording() {
     XRecordClientSpec clients = ownClient_ ? ownClient_ : XRecordAllClients;
     context_ = XRecordCreateContext(control_, 0, &clients, 1, &range, 1);
     XFree(range);
-    if (!context_) return false;
+    if (!context_) return std::nullopt;
     XSync(control_, False);
     const xcb_record_enable_context_cookie_t enabled = xcb_record_enable_context(data_, context_);
     xcb_flush(data_);
-    // Answered on the reader thread like every later reply: the server records from the moment
-    // it handles the request, and the main thread never waits for it.
-    reader_ = std::thread([this, enabled] { readRecording(enabled.sequence); });
-    return true;
+    return enabled.sequence;
 }
 
-// The reader never waits for the main thread, so the server's buffer for us never fills,
-// whatever the main thread is doing: a round trip of Qt's, say, while a flood keeps the server
-// busy, which would otherwise wait on the server while the server waited on us.
+// The reader never waits for the main thread, so the server's buffers for the recording and the
+// raw moves never fill, whatever the main thread is doing: a round trip of Qt's, say, while a
+// flood keeps the server busy, which would otherwise wait on the server while the server waited
+// on us. Each wake-up reads once from each connection, so neither can starve the other.
+void X11PointerStream::read(unsigned int enableRequest) {
+    using Clock = std::chrono::steady_clock;
+    pollfd connections[2] = {{xcb_get_file_descriptor(data_), POLLIN, 0}, {ConnectionNumber(motion_), POLLIN, 0}};
+    std::optional<Clock::time_point> settleAt;  // while the pointer moves
+    for (;;) {
+        int timeout = -1;
+        if (settleAt) {
+            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*settleAt - Clock::now());
+            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        }
+        if (poll(connections, 2, timeout) < 0 && errno != EINTR) return;
+        if (!takeRecording(enableRequest)) return;
+        const bool raw = takeRawEvents();
+        // A lost raw stream leaves the recording, which then lags by a move.
+        if (xcb_connection_has_error(XGetXCBConnection(motion_))) connections[1].fd = -1;
+        const auto now = Clock::now();
+        if (raw) {
+            settleAt = now + settleTime;
+        } else if (settleAt && now >= *settleAt) {
+            // Once per spell of movement: raw moves without a motion (the pointer pushed against a
+            // screen edge) cost one kick, never a stream of them.
+            settleAt.reset();
+            if (connections[1].fd >= 0) kick();
+        }
+    }
+}
+
+// What the recording brought, with the main thread woken once for it; false once it has ended.
 //
 // A move delivered to us comes right after the move itself, in the same write of the server's:
 // everything already read is taken before the main thread hears of it, so that it never sees a
 // move that was ours.
-void X11PointerStream::readRecording(unsigned int enableRequest) {
-    const xcb_record_enable_context_cookie_t enabled{enableRequest};
-    while (void* reply = xcb_record_enable_context_reply(data_, enabled, nullptr)) {
-        std::lock_guard lock(movesLock_);
-        do {
-            takeReply(*static_cast<xcb_record_enable_context_reply_t*>(reply));
-            std::free(reply);
-            reply = nullptr;
-        } while (xcb_poll_for_reply(data_, enableRequest, &reply, nullptr) && reply);
-        if (!waitingMoves_.empty() && !wakePosted_) {
-            wakePosted_ = true;
-            QMetaObject::invokeMethod(
-                &wakeTarget_, [this] { movesWaiting(); }, Qt::QueuedConnection);
+bool X11PointerStream::takeRecording(unsigned int enableRequest) {
+    // Looking for an event is what reads the socket; this connection gets none but errors.
+    while (xcb_generic_event_t* event = xcb_poll_for_event(data_)) std::free(event);
+    if (xcb_connection_has_error(data_)) return false;
+    std::lock_guard lock(movesLock_);
+    bool ended = false;
+    void* reply = nullptr;
+    while (!ended && xcb_poll_for_reply(data_, enableRequest, &reply, nullptr)) {
+        if (!reply) {
+            ended = true;
+            break;
         }
+        const auto& recorded = *static_cast<xcb_record_enable_context_reply_t*>(reply);
+        constexpr std::uint8_t endOfData = 5;
+        ended = recorded.category == endOfData;
+        takeReply(recorded);
+        std::free(reply);
+        reply = nullptr;
     }
+    if (!waitingMoves_.empty() && !wakePosted_) {
+        wakePosted_ = true;
+        QMetaObject::invokeMethod(
+            &wakeTarget_, [this] { movesWaiting(); }, Qt::QueuedConnection);
+    }
+    return !ended;
+}
+
+// Whether raw moves came: what one read brings, and what is already queued.
+bool X11PointerStream::takeRawEvents() {
+    xcb_connection_t* connection = XGetXCBConnection(motion_);
+    bool raw = false;
+    for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
+         event = xcb_poll_for_queued_event(connection)) {
+        raw |= (event->response_type & 0x7f) == XCB_GE_GENERIC;
+        std::free(event);
+    }
+    return raw;
+}
+
+// Makes the server write to us once more, and with that flush what it still holds recorded.
+void X11PointerStream::kick() {
+    xcb_connection_t* connection = XGetXCBConnection(motion_);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, kickWindow_, kickAtom_, XCB_ATOM_CARDINAL, 32, 0, nullptr);
+    xcb_flush(connection);
 }
 
 // The server's events come as they were sent to their clients, 32 bytes each: device events
@@ -168,7 +234,6 @@ void X11PointerStream::takeRecordedMoves(const std::uint8_t* data, int length) {
     for (int at = 0; at + 32 <= length; at += 32) {
         const auto* event = reinterpret_cast<const xcb_motion_notify_event_t*>(data + at);
         if ((event->response_type & 0x7f) != XCB_MOTION_NOTIFY) continue;
-        ++recordedMoves_;
         if (event->state & otherButtons) continue;
         const Position position{event->root_x, event->root_y, event->time};
         if (!waitingMoves_.empty() && waitingMoves_.back().time == position.time) waitingMoves_.back() = position;
@@ -199,8 +264,6 @@ void X11PointerStream::movesWaiting() {
     if (!pace_.isActive()) handOverMoves();
 }
 
-// While the pointer moves, the raw events that came with these moves are read here too, so a
-// batch of moves wakes us once rather than once per connection.
 void X11PointerStream::handOverMoves() {
     std::deque<Position> moves;
     {
@@ -208,54 +271,9 @@ void X11PointerStream::handOverMoves() {
         moves.swap(waitingMoves_);
         wakePosted_ = false;
     }
-    if (settle_.isActive()) readControlEvents();
     if (moves.empty()) return;
     for (const Position& move : moves) onMove_(move.x, move.y);
     pace_.start();
-}
-
-void X11PointerStream::readControlEvents() {
-    // Reads while there is something to read, for a millisecond at most: Xlib's own reading goes
-    // on for as long as the server sends, and in a flood that is for ever. A flood's raw events
-    // cost a tenth of a microsecond each here, so a millisecond per batch keeps up with any.
-    xcb_connection_t* connection = XGetXCBConnection(control_);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(1);
-    bool raw = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
-        if ((event->response_type & 0x7f) == XCB_GE_GENERIC) {
-            ++rawMoves_;
-            raw = true;
-        }
-        std::free(event);
-        if (std::chrono::steady_clock::now() >= deadline) break;
-    }
-    if (!raw) return;
-    lastRaw_ = std::chrono::steady_clock::now();
-    // Armed once per spell of movement, not once per move: re-arming a timer on every move costs
-    // more than the rest of the move's handling.
-    if (!settle_.isActive()) {
-        settle_.start(settleTime);
-        controlNotifier_->setEnabled(false);
-    }
-}
-
-void X11PointerStream::settled() {
-    handOverMoves();
-    readControlEvents();
-    if (settle_.isActive()) return;  // it moved again: still a spell of movement
-    const auto quiet = std::chrono::steady_clock::now() - lastRaw_;
-    if (quiet < settleTime) {
-        settle_.start(std::chrono::duration_cast<std::chrono::milliseconds>(settleTime - quiet) +
-                      std::chrono::milliseconds(1));
-        return;
-    }
-    if (recordedMoves_ < rawMoves_) {
-        XChangeProperty(control_, kickWindow_, kickAtom_, XA_CARDINAL, 32, PropModeReplace, nullptr, 0);
-        XFlush(control_);
-    }
-    // Raw moves without a motion (the pointer pushed against a screen edge) must not keep us kicking.
-    recordedMoves_ = rawMoves_;
-    controlNotifier_->setEnabled(true);
 }
 
 std::optional<Point> X11PointerStream::queryPointer() {
@@ -265,7 +283,6 @@ std::optional<Point> X11PointerStream::queryPointer() {
     unsigned int mask = 0;
     const bool found =
         XQueryPointer(control_, DefaultRootWindow(control_), &root, &child, &rootX, &rootY, &winX, &winY, &mask);
-    readControlEvents();  // the reply may have brought events along, which the notifier won't see
     if (!found) return std::nullopt;
     return Point{static_cast<double>(rootX), static_cast<double>(rootY)};
 }

@@ -2,7 +2,6 @@
 
 #include <QObject>
 #include <QTimer>
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -14,7 +13,6 @@
 
 #include "platform/Geometry.h"
 
-class QSocketNotifier;
 struct _XDisplay;
 struct xcb_connection_t;
 struct xcb_record_enable_context_reply_t;
@@ -29,9 +27,12 @@ namespace tavi {
 // The server holds recorded events in a buffer until it next writes to some client. Raw-motion
 // events, sent to us as each move is queued, make it write on every move; they run one move
 // ahead of the recording, so when the raw stream settles a cheap property change makes the
-// server write once more and the last move arrives too. While the pointer moves, the raw events
-// are read along with the recorded moves, and moves are handed on in paced batches, at most one
-// position per millisecond, so however fast they come the main thread's work stays bounded.
+// server write once more and the last move arrives too. The raw events come on a third
+// connection, read by the same thread as the recording: the connection the main thread uses
+// selects nothing, so no connection of ours fills while the main thread waits for something
+// else (a server that cannot write to us may spin until it can). Moves are handed on in paced
+// batches, at most one position per millisecond, so however fast they come the main thread's
+// work stays bounded.
 //
 // Left out are moves with the middle or right button held, and moves the server delivers to this
 // process's own Qt connection: over its own windows, or anywhere while its menu grabs the pointer.
@@ -56,31 +57,31 @@ private:
         unsigned long time;  // server milliseconds
     };
 
-    bool enableRecording();
-    void readRecording(unsigned int enableRequest);
+    bool openMotionConnection();
+    std::optional<unsigned int> enableRecording();
+    void read(unsigned int enableRequest);
+    bool takeRecording(unsigned int enableRequest);
+    bool takeRawEvents();
+    void kick();
     void takeReply(const xcb_record_enable_context_reply_t& reply);
     void takeRecordedMoves(const std::uint8_t* data, int length);
     void dropMovesDeliveredToUs(const std::uint8_t* data, int length);
     void movesWaiting();
     void handOverMoves();
-    void readControlEvents();
-    void settled();
 
     std::function<void(int, int)> onMove_;
+    // The main thread's: makes the recording context, asks where the pointer is, ends it all.
     _XDisplay* control_ = nullptr;
+    // The reader's once it runs: the recording, and the raw moves with the kick window.
     xcb_connection_t* data_ = nullptr;
+    _XDisplay* motion_ = nullptr;
     unsigned long context_ = 0;
     std::uint32_t ownClient_ = 0;  // resource-id base of our Qt connection; 0 when there is none
     int inputOpcode_ = -1;         // XInput's major opcode, which tags its events to us
-    unsigned long kickWindow_ = 0;
-    unsigned long kickAtom_ = 0;
-    std::unique_ptr<QSocketNotifier> controlNotifier_;
-    QTimer settle_;
+    std::uint32_t kickWindow_ = 0;
+    std::uint32_t kickAtom_ = 0;
     QTimer pace_;
     QObject wakeTarget_;  // what the reader's wake-ups are posted to, on the main thread
-    unsigned long rawMoves_ = 0;
-    std::atomic<unsigned long> recordedMoves_ = 0;
-    std::chrono::steady_clock::time_point lastRaw_;
     bool running_ = false;
 
     // Shared with the reader, under the lock.

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <fcntl.h>
 #include <pwd.h>
 #include <sched.h>
 #include <sys/socket.h>
@@ -10,11 +11,14 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <thread>
 
 #include "files/FileGrabber.h"
+#include "platform/linux/FileDescriptor.h"
 #include "platform/linux/LinuxFileSystem.h"
 #include "platform/sim/SimPlatform.h"
 #include "support/CaseNames.h"
@@ -403,6 +407,69 @@ TEST(LinuxRecentFiles, NewestFinishedVisibleFilesOfTheConfiguredFolderOldestFirs
     std::filesystem::rename(elsewhere / "parked", first);
     EXPECT_EQ(FileGrabber::recentFiles(1).paths(), (std::vector<std::filesystem::path>{first}));
 }
+
+// What this process has written to memory of its own (Private_Dirty of smaps_rollup), in kB.
+long privateDirtyKb() {
+    std::ifstream rollup("/proc/self/smaps_rollup");
+    for (std::string field; rollup >> field;) {
+        long kb = 0;
+        if (field == "Private_Dirty:" && rollup >> kb) return kb;
+    }
+    ADD_FAILURE() << "no Private_Dirty in /proc/self/smaps_rollup";
+    return 0;
+}
+
+// A dial over a huge Downloads folder, 200,000 names of 255 bytes (the longest a name may be) or
+// of 12: it lists the folder when it opens and again at the commit. Once their lists are gone,
+// the process is back within 10 MB of where it was: a listing keeps only what it returns, and
+// gives back what it took while reading (the helper threads it starts, once, included).
+class LinuxRecentFilesMemory : public ::testing::TestWithParam<int> {};
+
+TEST_P(LinuxRecentFilesMemory, AHugeFolderLeavesNoMemoryBehind) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "a sanitizer's allocator keeps what is freed, in quarantine";
+#endif
+    const int length = GetParam();
+    ScratchFolder home;
+    std::filesystem::create_directories(home / ".config");
+    std::filesystem::create_directory(home / "Downloads");
+    home.write(".config/user-dirs.dirs", "XDG_DOWNLOAD_DIR=\"$HOME/Downloads\"\n");
+    constexpr int files = 200000;
+    {
+        const FileDescriptor downloads(open((home / "Downloads").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        ASSERT_TRUE(downloads.isOpen());
+        char name[256];
+        std::memset(name, 'n', sizeof name);
+        name[length] = '\0';
+        for (int i = 0; i < files; ++i) {
+            std::snprintf(name, 8, "%06d-", i);
+            name[7] = 'n';
+            const int file = openat(downloads.get(), name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+            ASSERT_GE(file, 0) << name;
+            close(file);
+        }
+    }
+    const Environment homeVariable("HOME", home.path());
+    const Environment config = Environment::unset("XDG_CONFIG_HOME");
+    RealFolderPlatform platform;
+
+    const long before = privateDirtyKb();
+    {
+        const FileList opened = FileGrabber::recentFiles(999);
+        const FileList committed = FileGrabber::recentFiles(10);
+        EXPECT_EQ(opened.size(), 999u);
+        EXPECT_EQ(committed.paths(), opened.last(10));
+    }
+    const long after = privateDirtyKb();
+    std::printf("names of %d bytes: private dirty memory %ld kB before, %ld kB after (%+ld kB)\n", length, before,
+                after, after - before);
+    EXPECT_LT(after - before, 10 * 1024);
+}
+
+INSTANTIATE_TEST_SUITE_P(NameLengths, LinuxRecentFilesMemory, ::testing::Values(255, 12),
+                         [](const ::testing::TestParamInfo<int>& length) {
+                             return "NamesOf" + std::to_string(length.param) + "Bytes";
+                         });
 
 struct StandardDirectoryCase {
     const char* what;

@@ -1,9 +1,16 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 
+#include "platform/linux/SmallFile.h"
 #include "platform/qt/QtSettings.h"
 #include "support/DesktopTest.h"
 #include "support/FileKinds.h"
@@ -20,6 +27,7 @@ protected:
         setenv("XDG_CONFIG_HOME", config.path().c_str(), 1);
     }
     std::filesystem::path file() const { return config / "tavi/tavi.conf"; }
+    std::filesystem::path lockFile() const { return config / "tavi/.tavi.conf.lock"; }
     void writeFile(const std::string& text) {
         std::filesystem::create_directories(file().parent_path());
         std::ofstream(file()) << text;
@@ -126,7 +134,8 @@ TEST_F(QtSettingsTest, AWriteChangesOnlyItsKeysValueAndKeepsEveryOtherByte) {
     EXPECT_EQ(info.st_mode & 07777, 0640u);
     EXPECT_EQ(settings.integer("sourceFolder"), 7) << "a foreign value is never rewritten";
     for (const auto& entry : std::filesystem::directory_iterator(file().parent_path()))
-        EXPECT_EQ(entry.path().filename(), "tavi.conf") << "no temporary is left behind";
+        EXPECT_TRUE(entry.path() == file() || entry.path() == lockFile()) << "left behind: " << entry.path();
+    EXPECT_EQ(std::filesystem::file_size(lockFile()), 0u) << "the lock file stays empty";
 }
 
 TEST_F(QtSettingsTest, AWriteThroughAChainOfLinksUpdatesTheFileTheyLeadTo) {
@@ -174,11 +183,86 @@ TEST_P(QtSettingsInPlaceOfTheFile, IsReadOnlyIfRegularAndReplacedNever) {
     const auto device = test::zeroDevice(elsewhere);
     EXPECT_TRUE(std::filesystem::is_character_file(device)) << device << " is left as it was";
     for (const auto& folder : {file().parent_path(), elsewhere.path()})
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+            if (readable && entry.path().filename() == ".real file.lock") continue;  // the lock beside the real file
             EXPECT_NE(entry.path().filename().native()[0], '.') << "a temporary is left behind: " << entry.path();
+        }
+    EXPECT_FALSE(std::filesystem::exists(lockFile())) << "no lock is made beside what is never edited";
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, QtSettingsInPlaceOfTheFile, test::allFileKinds, test::fileKindName);
+
+// Two agents of one user (two displays) each setting a key of their own, again and again, at the
+// same time: without turns, one's read of the file could come before the other's rename, and its
+// own rename would then drop the other's last value.
+TEST_F(QtSettingsTest, TwoProcessesWritingAtOnceBothKeepTheirLastValue) {
+    writeFile("; the user's line\n[General]\nsourceFolder=0\n");
+    constexpr int writes = 200;
+    QtSettings settings;  // made here: a child of a threaded process keeps to plain calls
+    pid_t writers[2] = {};
+    for (int w = 0; w < 2; ++w) {
+        writers[w] = fork();
+        ASSERT_GE(writers[w], 0);
+        if (writers[w] == 0) {
+            const std::string key = w == 0 ? "first" : "second";
+            for (int i = 1; i <= writes; ++i) settings.setInteger(key, i);
+            _exit(0);
+        }
+    }
+    for (const pid_t writer : writers) {
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(settings.integer("first"), writes);
+    EXPECT_EQ(settings.integer("second"), writes);
+    EXPECT_EQ(settings.integer("sourceFolder"), 0);
+    EXPECT_EQ(readFile().rfind("; the user's line\n", 0), 0u) << readFile();
+}
+
+// Whoever holds the lock for longer than an edit takes (a stuck program of the user's) delays a
+// write by a few seconds, never for ever, and the file is then left as it was.
+TEST_F(QtSettingsTest, AWriteGivesUpOnALockHeldTooLongAndTouchesNothing) {
+    writeFile("[General]\nsourceFolder=1\n");
+    QtSettings().setInteger("shakeMode", 1);  // makes the lock file
+    const int holder = open(lockFile().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(holder, 0);
+    ASSERT_EQ(flock(holder, LOCK_EX), 0);
+    const auto start = std::chrono::steady_clock::now();
+    QtSettings().setInteger("shakeMode", 2);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    close(holder);
+    EXPECT_GE(waited, std::chrono::seconds(2));
+    EXPECT_LT(waited, std::chrono::seconds(10));
+    EXPECT_EQ(readFile(), "[General]\nsourceFolder=1\nshakeMode=1\n");
+    QtSettings().setInteger("shakeMode", 3);
+    EXPECT_EQ(QtSettings().integer("shakeMode"), 3) << "the lock is free again";
+}
+
+class QtSettingsInPlaceOfTheLock : public QtSettingsTest, public ::testing::WithParamInterface<test::FileKind> {};
+
+// Whatever stands at the lock file's name is neither followed nor opened unless it is a regular
+// file; the write is then refused and every file left as it was.
+TEST_P(QtSettingsInPlaceOfTheLock, IsUsedOnlyIfRegular) {
+    ScratchFolder elsewhere;
+    const std::string contents = "[General]\nsourceFolder=1\n";
+    writeFile(contents);
+    if (!test::placeFile(GetParam(), lockFile(), "", elsewhere)) GTEST_SKIP() << "needs root to make a device node";
+    const bool usable = GetParam() == test::FileKind::huge;
+    const auto before = test::stateOf(lockFile());
+    const test::OpenWatch watch(GetParam(), lockFile());
+
+    EXPECT_TRUE(test::endsWithoutBlockingOrSwelling([&] { QtSettings().setInteger("shakeMode", 2); }, lockFile()));
+    EXPECT_EQ(test::stateOf(lockFile()), before) << "the lock's place is left as it was";
+    EXPECT_FALSE(watch.sawOpen()) << "something that is not a regular file was opened";
+    EXPECT_EQ(readFile(), usable ? contents + "shakeMode=2\n" : contents);
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "nothing")) << "a dangling link's target was made";
+    if (GetParam() == test::FileKind::linkToRegularFile) {
+        EXPECT_EQ(contentsOf(elsewhere / "real file"), "");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, QtSettingsInPlaceOfTheLock, test::allFileKinds, test::fileKindName);
 
 }  // namespace
 }  // namespace tavi

@@ -1,9 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <QMenu>
 #include <QMessageBox>
+#include <atomic>
+#include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <thread>
 
 #include "platform/qt/QtScreenCoordinates.h"
 #include "shake/ShakeDetector.h"
@@ -191,6 +198,77 @@ TEST_F(PointerMonitorTest, MovesOverOurOwnWindowsOrWhileOurMenuIsOpenDoNotShake)
     menu.close();
     test::processEventsFor(200);
     EXPECT_EQ(shakesOfStrokesFrom(item.left(), item.bottom() + 150), 1) << "after the menu closed";
+}
+
+// Bytes waiting unread in each socket of this process, by descriptor.
+std::map<int, int> unreadBytesBySocket() {
+    std::map<int, int> unread;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ignored)) {
+        const int fd = std::stoi(entry.path().filename().string());
+        std::error_code error;
+        if (!std::filesystem::read_symlink(entry.path(), error).string().starts_with("socket:")) continue;
+        int bytes = 0;
+        if (ioctl(fd, FIONREAD, &bytes) == 0) unread[fd] = bytes;
+    }
+    return unread;
+}
+
+// A main thread that waits on something else (a round trip of Qt's, a slow handler) while a
+// flood goes on must find none of the stream's connections filled: a server that cannot write to
+// a client may spin at it, and then never answer the round trip.
+TEST_F(PointerMonitorTest, NoConnectionOfOursFillsWhileTheMainThreadWaits) {
+    int events = 0;
+    auto token = platform().eventMonitors().addGlobalMonitor(EventMask::MouseMoved, [&](const Event&) { ++events; });
+    ASSERT_TRUE(token) << "RECORD extension missing";
+    test::processEventsFor(100);
+
+    Display* flooder = XOpenDisplay(nullptr);
+    ASSERT_TRUE(flooder);
+    std::atomic<bool> stop = false;
+    std::thread flood([&] {
+        for (int i = 0; !stop; ++i) {
+            XTestFakeMotionEvent(flooder, -1, 300 + i % 200, 300 + (i / 200) % 100, CurrentTime);
+            XFlush(flooder);
+        }
+        XSync(flooder, False);
+    });
+    // The main thread does nothing for 1.5 s; the sockets are looked at while it still waits. One
+    // that is read may hold a few kB at a look, when its reader has just been set aside; one that
+    // nobody reads holds what the server could write (some 20 kB of these small writes) at every
+    // look.
+    std::map<int, int> least;
+    for (int look = 0; look < 6; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        for (const auto& [fd, bytes] : unreadBytesBySocket())
+            least[fd] = least.contains(fd) ? std::min(least[fd], bytes) : bytes;
+    }
+    stop = true;
+    flood.join();
+    XCloseDisplay(flooder);
+    for (const auto& [fd, bytes] : least) EXPECT_LT(bytes, 4 * 1024) << "descriptor " << fd << " stays filled";
+    EXPECT_TRUE(test::processEventsUntil([&] { return events > 0; }, 2000)) << "the flood was seen";
+    platform().eventMonitors().removeMonitor(*token);
+}
+
+// However the moves come, in spells with pauses between them, the last move of each spell
+// reaches the monitor soon after: the server holds it until it writes to us again.
+TEST_F(PointerMonitorTest, TheLastMoveOfEachSpellArrives) {
+    Point seen{-1, -1};
+    auto token =
+        platform().eventMonitors().addGlobalMonitor(EventMask::MouseMoved, [&](const Event& e) { seen = e.location; });
+    ASSERT_TRUE(token) << "RECORD extension missing";
+    for (int spell = 0; spell < 8; ++spell) {
+        SCOPED_TRACE(spell);
+        const int moves = 1 + spell % 4;  // one move alone, and short runs
+        const int x = 200 + 40 * spell;
+        for (int i = moves - 1; i >= 0; --i) pointer.moveTo(x + 3 * i, 150 + spell);
+        const Point last = QtScreenCoordinates::toCore({static_cast<double>(x), 150.0 + spell});
+        EXPECT_TRUE(test::processEventsUntil([&] { return seen == last; }, 500))
+            << "saw " << seen.x << "," << seen.y << " for " << last.x << "," << last.y;
+        test::processEventsFor(60);  // a pause ends the spell
+    }
+    platform().eventMonitors().removeMonitor(*token);
 }
 
 TEST(AccessibilityTest, TrustedOnAnXDisplayWithRecordAndXTest) {
