@@ -300,7 +300,7 @@ TEST_F(KWinRoad, AScriptLeftByAKilledAgentIsUnloadedAndItsFileReplaced) {
     ASSERT_TRUE(isScriptLoaded("tavi"));
 
     auto script = std::make_shared<KWinScript>();
-    KWinEventMonitors monitors(script);
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
     watchPointer(monitors);
     ASSERT_TRUE(script->hasReported(3000)) << script->problem().toStdString();
     EXPECT_TRUE(moveAndSee(640, 360));
