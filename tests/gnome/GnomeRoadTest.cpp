@@ -9,7 +9,9 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QUrl>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "RemoteDesktop.h"
 #include "SignalCounter.h"
@@ -236,7 +238,11 @@ TEST_F(GnomeRoad, ExtensionAnswersOnlyTheAgentsNameHolder) {
                                &counter, SLOT(pointerMoved(int, int))));
     processEventsFor(100);
     constexpr int moves = 50;
-    for (int i = 0; i < moves; ++i) input.movePointer(i % 2 ? 3 : -3, 0);
+    // At a 125 Hz mouse's pace, which the extension passes move by move.
+    for (int i = 0; i < moves; ++i) {
+        input.movePointer(i % 2 ? 3 : -3, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
     EXPECT_TRUE(processEventsUntil([&] { return counter.count >= moves; }, 3000));
     processEventsFor(200);
     EXPECT_EQ(counter.count, moves);
