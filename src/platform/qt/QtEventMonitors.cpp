@@ -45,7 +45,9 @@ void QtEventMonitors::removeMonitor(MonitorToken token) {
 }
 
 Point QtEventMonitors::mouseLocation() {
-    return QtScreenCoordinates::toCore(pointer_->location().value_or(QCursor::pos()));
+    // QCursor::pos() is a round trip to the display server: asked only when the source has none.
+    const std::optional<QPointF> location = pointer_->location();
+    return QtScreenCoordinates::toCore(location ? *location : QPointF(QCursor::pos()));
 }
 
 void QtEventMonitors::pointerMoved(QPointF location) {

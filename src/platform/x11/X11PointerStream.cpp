@@ -1,6 +1,7 @@
 #include "platform/x11/X11PointerStream.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <QGuiApplication>
@@ -26,10 +27,19 @@
 namespace tavi {
 namespace {
 
-// Least time between two hand-overs of samples to the main thread. The reader's pacing keeps
-// samples at least this far apart already; the main thread's own timer keeps it so however late
-// it runs.
-constexpr std::chrono::milliseconds handOverInterval{4};
+// Raw moves a rest may bring from a mouse: 6 ms of a 4,000 Hz one, with room to spare.
+constexpr int mostMovesInARest = 32;
+// Bytes waiting right after a read that no mouse would have sent meanwhile: a kB is some dozen
+// raw and recorded moves.
+constexpr int floodBytes = 1024;
+constexpr std::int64_t floodHold = 100;  // ms
+
+bool flooding(int recording, int motion) {
+    int waiting = 0, more = 0;
+    if (ioctl(recording, FIONREAD, &waiting) != 0) waiting = 0;
+    if (motion >= 0 && ioctl(motion, FIONREAD, &more) == 0) waiting += more;
+    return waiting > floodBytes;
+}
 // Moves kept for the main thread while it is busy elsewhere: a second of a 1,000 Hz mouse. Older
 // ones give way; a stroke that old no longer counts.
 constexpr std::size_t mostWaitingMoves = 1000;
@@ -68,10 +78,6 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     const auto enabled = enableRecording();
     if (!enabled) return;
 
-    pace_.setSingleShot(true);
-    pace_.setTimerType(Qt::PreciseTimer);
-    pace_.setInterval(handOverInterval);
-    QObject::connect(&pace_, &QTimer::timeout, [this] { handOverMoves(); });
     // Answered on the reader thread like every later reply: the server records from the moment
     // it handles the request, and the main thread never waits for it.
     reader_ = std::thread([this, request = *enabled] { read(request); });
@@ -145,17 +151,28 @@ std::int64_t steadyMs() {
 // flood keeps the server busy, which would otherwise wait on the server while the server waited
 // on us. Each wake-up reads once from each connection, so neither can starve the other.
 //
-// While the pointer moves, each read that brings raw moves sends a kick, whose echo brings the
-// recording up to the latest move; after the echo the reader rests until `minGapMs` after the
-// kick, and what came meanwhile is read in one go then. At 125 Hz that is a read per move, as
-// without the rest; at 1,000 Hz six moves a read. A held-back position is handed on when due;
-// with nothing moving, the reader waits without a timeout.
+// Moves that come 6 ms apart or more (a 125 Hz mouse) are read as they come, each with a kick
+// whose echo brings its recording at once. Moves that come sooner (a faster mouse) are read 6 ms
+// at a time, with no kick: what is read then holds the recording up to the move before the
+// newest. A read after such a rest that finds no new move means the pointer stopped: one kick
+// brings the last move. So a fast mouse costs no more wake-ups than a 125 Hz one, and the last
+// position is never more than about 6 ms late. A held-back position is handed on when due; with
+// nothing moving, the reader waits without a timeout.
 void X11PointerStream::read(unsigned int enableRequest) {
+    constexpr auto gap = static_cast<std::int64_t>(PointerSampler::minGapMs);
     const int recording = xcb_get_file_descriptor(data_);
     int motion = ConnectionNumber(motion_);
     std::int64_t restUntil = 0;
-    std::optional<std::int64_t> lastKick;
+    std::int64_t lastKick = 0;
     bool awaitingKick = false;
+    bool fast = false;
+    std::int64_t floodUntil = 0;
+    std::optional<std::uint32_t> lastRawTime;
+    const auto sendKick = [&](std::int64_t now) {
+        kick();
+        lastKick = now;
+        awaitingKick = true;
+    };
     for (;;) {
         std::int64_t now = steadyMs();
         const bool resting = now < restUntil;
@@ -177,14 +194,26 @@ void X11PointerStream::read(unsigned int enableRequest) {
                 // What the kick flushed may come a moment after its echo, on the other connection.
                 if (!takeRecording(enableRequest)) return;
                 awaitingKick = false;
-                restUntil = *lastKick + static_cast<std::int64_t>(PointerSampler::minGapMs);
-            } else if (raw.moved && motion >= 0) {
-                // Moves that come before the echo wait for it; an echo that never came, a new kick.
-                if (!awaitingKick || now - *lastKick >= static_cast<std::int64_t>(PointerSampler::minGapMs)) {
-                    kick();
-                    lastKick = now;
-                    awaitingKick = true;
+                restUntil = lastKick + gap;
+            }
+            if (raw.moves > 0 && motion >= 0) {
+                const bool soon = raw.moves > 1 || (lastRawTime && raw.newestTime - *lastRawTime < gap);
+                lastRawTime = raw.newestTime;
+                if (soon) {
+                    fast = true;
+                    // More waiting already than a mouse gives in a rest is a flood (a program's,
+                    // a stuck device): read on at once then, so that no connection of ours fills.
+                    // A flood comes in bursts as the server gets to it: it stays one for a while.
+                    if (raw.moves > mostMovesInARest || flooding(recording, motion)) floodUntil = now + floodHold;
+                    restUntil = now < floodUntil ? now : now + gap;
+                } else if (!awaitingKick || now - lastKick >= gap) {
+                    // Moves that come before the echo wait for it; an echo that never came, a new kick.
+                    fast = false;
+                    sendKick(now);
                 }
+            } else if (fast && motion >= 0) {
+                fast = false;
+                sendKick(now);
             }
         }
         flushHeldBack(steadyMs());
@@ -225,7 +254,7 @@ bool X11PointerStream::takeRecording(unsigned int enableRequest) {
     return !ended;
 }
 
-// Whether raw moves came, and the kick's echo: what one read brings, and what is already queued.
+// The raw moves that came, and the kick's echo: what one read brings, and what is already queued.
 X11PointerStream::RawRead X11PointerStream::takeRawEvents(std::int64_t nowMs) {
     xcb_connection_t* connection = XGetXCBConnection(motion_);
     RawRead read;
@@ -233,11 +262,10 @@ X11PointerStream::RawRead X11PointerStream::takeRawEvents(std::int64_t nowMs) {
          event = xcb_poll_for_queued_event(connection)) {
         const std::uint8_t type = event->response_type & 0x7f;
         if (type == XCB_GE_GENERIC) {
-            read.moved = true;
+            ++read.moves;
             // Raw events are written as the move is queued: their time is the server's now.
-            std::uint32_t time = 0;
-            std::memcpy(&time, reinterpret_cast<const std::uint8_t*>(event) + 12, sizeof time);
-            noteServerTime(time, nowMs);
+            std::memcpy(&read.newestTime, reinterpret_cast<const std::uint8_t*>(event) + 12, sizeof read.newestTime);
+            noteServerTime(read.newestTime, nowMs);
         } else if (type == XCB_PROPERTY_NOTIFY) {
             read.kicked = true;
         }
@@ -279,7 +307,7 @@ void X11PointerStream::postWake() {
     if (waitingMoves_.empty() || wakePosted_) return;
     wakePosted_ = true;
     QMetaObject::invokeMethod(
-        &wakeTarget_, [this] { movesWaiting(); }, Qt::QueuedConnection);
+        &wakeTarget_, [this] { handOverMoves(); }, Qt::QueuedConnection);
 }
 
 // Makes the server write to us once more, and with that flush what it still holds recorded.
@@ -337,10 +365,6 @@ void X11PointerStream::dropMovesDeliveredToUs(const std::uint8_t* data, int leng
     }
 }
 
-void X11PointerStream::movesWaiting() {
-    if (!pace_.isActive()) handOverMoves();
-}
-
 void X11PointerStream::handOverMoves() {
     std::deque<Position> moves;
     {
@@ -349,8 +373,8 @@ void X11PointerStream::handOverMoves() {
         wakePosted_ = false;
     }
     if (moves.empty()) return;
+    // The reader's samples are 6 ms apart or more: a wake-up brings one, or a few after a wait.
     for (const Position& move : moves) onMove_(move.x, move.y);
-    pace_.start();
 }
 
 std::optional<Point> X11PointerStream::latestPosition() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -27,10 +26,9 @@ namespace tavi {
 //
 // The server holds recorded events in a buffer until it next writes to some client. Raw-motion
 // events, sent to us as each move is queued, tell that the pointer moves; they run one move ahead
-// of the recording, so on reading them the reader makes the server write once more with a cheap
-// property change, and the recording arrives up to the latest move. The reader then rests for
-// `PointerSampler::minGapMs` before it reads again, so a fast mouse costs no more wake-ups than
-// a 125 Hz one. The raw events come on a third connection, read by the same thread as the
+// of the recording, so a cheap property change of ours (a kick) makes the server write once more
+// when the latest move is wanted. A fast mouse is read 6 ms at a time (see `read`), so it costs
+// no more wake-ups than a 125 Hz one. The raw events come on a third connection, read by the same thread as the
 // recording: the connection the main thread uses selects nothing, so no connection of ours fills
 // while the main thread waits for something else (a server that cannot write to us may spin
 // until it can).
@@ -70,8 +68,9 @@ private:
     void read(unsigned int enableRequest);
     bool takeRecording(unsigned int enableRequest);
     struct RawRead {
-        bool moved = false;   // raw moves came
-        bool kicked = false;  // our own property change came back
+        int moves = 0;                // raw moves that came
+        std::uint32_t newestTime = 0;  // the newest one's server time
+        bool kicked = false;          // our own property change came back
     };
     RawRead takeRawEvents(std::int64_t nowMs);
     void noteServerTime(std::uint32_t serverMs, std::int64_t nowMs);
@@ -82,7 +81,6 @@ private:
     void takeReply(const xcb_record_enable_context_reply_t& reply, std::int64_t nowMs, std::optional<Point>& latest);
     void takeRecordedMoves(const std::uint8_t* data, int length, std::int64_t nowMs, std::optional<Point>& latest);
     void dropMovesDeliveredToUs(const std::uint8_t* data, int length);
-    void movesWaiting();
     void handOverMoves();
 
     std::function<void(int, int)> onMove_;
@@ -96,7 +94,6 @@ private:
     int inputOpcode_ = -1;         // XInput's major opcode, which tags its events to us
     std::uint32_t kickWindow_ = 0;
     std::uint32_t kickAtom_ = 0;
-    QTimer pace_;
     QObject wakeTarget_;  // what the reader's wake-ups are posted to, on the main thread
     bool running_ = false;
 
