@@ -21,6 +21,7 @@ const INTERFACE_NAME = 'io.github.tavi.Shell1';
 const PROTOCOL_VERSION = 2;
 // The least time between two pointer signals: at most about 166 a second.
 const POINTER_GAP_MS = 6;
+const POINTER_MERGING_GAP_MS = 7;
 
 const INTERFACE_XML = `<node>
   <interface name="${INTERFACE_NAME}">
@@ -115,13 +116,15 @@ class TaviShellService {
 
     // The pointer paced as a 125 Hz mouse gives it, whatever the device's rate, so that neither
     // the shell nor the agent pays per device event: a move at least POINTER_GAP_MS after the
-    // last signal goes at once; a sooner one is held back, and the latest position goes once the
+    // last signal goes at once (POINTER_MERGING_GAP_MS while a sooner one is held back, so a fast
+    // mouse makes about 140 signals a second); a sooner one is held back, and the latest position goes once the
     // pointer has been still for POINTER_GAP_MS. One timeout, added for the first held-back move
     // only; fired early for a later one, it waits out the rest. None while the pointer rests.
     _pointerMoved() {
         const {GLib} = this._shell;
         const now = GLib.get_monotonic_time() / 1000;
-        if (this._pointerSentAt === undefined || now - this._pointerSentAt >= POINTER_GAP_MS) {
+        const gap = this._pointerHeldSince ? POINTER_MERGING_GAP_MS : POINTER_GAP_MS;
+        if (this._pointerSentAt === undefined || now - this._pointerSentAt >= gap) {
             this._pointerHeldSince = null;
             this._sendPointer(now);
             return;

@@ -7,10 +7,12 @@ const iface = "io.github.tavi.KWin1";
 
 // The pointer paced as a 125 Hz mouse gives it, whatever the device's rate, so that neither KWin
 // nor the agent pays per device event: a move at least minGapMs after the last call is sent at
-// once; a sooner one is held back, and the latest held-back position is sent once the pointer has
-// been still for minGapMs. One timer, started for the first held-back move only: when it fires
-// early for a later one, it waits out the rest. Nothing runs while the pointer rests.
+// once (mergingGapMs while a sooner one is held back, so a fast mouse makes about 140 calls a
+// second); a sooner one is held back, and the latest held-back position is sent once the pointer
+// has been still for minGapMs. One timer, started for the first held-back move only: when it
+// fires early for a later one, it waits out the rest. Nothing runs while the pointer rests.
 const minGapMs = 6;
+const mergingGapMs = 7;
 let lastSent = -Infinity;
 let heldSince = null;  // when the pointer last moved, while a move is held back
 const heldBack = new QTimer();
@@ -26,7 +28,7 @@ function sendPointer(now) {
 function pointerMoved() {
     const now = Date.now();
     // A clock set back starts afresh.
-    if (now - lastSent >= minGapMs || now < lastSent) {
+    if (now - lastSent >= (heldSince === null ? minGapMs : mergingGapMs) || now < lastSent) {
         heldSince = null;
         sendPointer(now);
         return;
