@@ -23,5 +23,7 @@ if(NOT major STREQUAL "")
   message(STATUS "Installing the GNOME Shell extension for GNOME Shell ${major}")
 endif()
 set(source "${TAVI_EXTENSION_FORMS}/${form}/${TAVI_EXTENSION_UUID}")
+# The form naming the agent installed under this prefix, not the build tree's.
+tavi_installed_extension("${TAVI_EXTENSION_FORMS}" ${form} "${TAVI_BINDIR}" extension)
 file(INSTALL DESTINATION "${CMAKE_INSTALL_PREFIX}/${TAVI_DATADIR}/gnome-shell/extensions/${TAVI_EXTENSION_UUID}"
-     TYPE FILE FILES "${source}/metadata.json" "${source}/extension.js")
+     TYPE FILE FILES "${source}/metadata.json" "${extension}")

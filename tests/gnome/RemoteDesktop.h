@@ -9,7 +9,7 @@ namespace tavi::test {
 
 // Input for the GNOME tests through mutter's RemoteDesktop service, as a remote-desktop client
 // would send it: relative pointer motion (accelerated by the compositor, so distances are not
-// exact) and key presses by keysym. Lives as long as its session.
+// exact) and key presses by keysym or key code. Lives as long as its session.
 class RemoteDesktop {
 public:
     RemoteDesktop() : bus_(QDBusConnection::sessionBus()) {
@@ -36,8 +36,13 @@ public:
         return call("NotifyPointerButton", {leftButton, true}) && call("NotifyPointerButton", {leftButton, false});
     }
 
-    bool pressKey(unsigned keysym) {
-        return call("NotifyKeyboardKeysym", {keysym, true}) && call("NotifyKeyboardKeysym", {keysym, false});
+    bool pressKey(unsigned keysym) { return keyDown(keysym) && keyUp(keysym); }
+    // A key held down by its keysym, as the layout in force has it, until keyUp.
+    bool keyDown(unsigned keysym) { return call("NotifyKeyboardKeysym", {keysym, true}); }
+    bool keyUp(unsigned keysym) { return call("NotifyKeyboardKeysym", {keysym, false}); }
+    // A key pressed by its Linux key code, whatever the layout makes of it.
+    bool pressKeycode(unsigned code) {
+        return call("NotifyKeyboardKeycode", {code, true}) && call("NotifyKeyboardKeycode", {code, false});
     }
 
 private:

@@ -47,5 +47,7 @@ for row in "${cases[@]}"; do
   check_icon "$destdir$prefix/share/icons/hicolor/scalable/apps/tavi.svg"
   check_extension "$destdir$extension"
   check_extension_forms "$destdir$forms"
+  check_extension_agent "$destdir$extension" "$prefix/bin/tavi"
+  check_extension_agent "$destdir$forms" "$prefix/bin/tavi"
   echo "$name: ok"
 done

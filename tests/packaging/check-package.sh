@@ -24,6 +24,7 @@ check_entry "$root/usr/share/applications/tavi.desktop" /usr/bin/tavi
 check_entry "$root/etc/xdg/autostart/tavi.desktop" /usr/bin/tavi
 check_icon "$root/usr/share/icons/hicolor/scalable/apps/tavi.svg"
 check_extension_forms "$root/usr/share/tavi/gnome-shell-extension"
+check_extension_agent "$root/usr/share/tavi/gnome-shell-extension" /usr/bin/tavi
 dpkg-deb -e "$deb" "$scratch/control"
 
 # The extension folder GNOME Shell reads is no file of the package: the maintainer scripts link

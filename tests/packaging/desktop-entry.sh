@@ -63,6 +63,14 @@ check_extension() {
   fi
 }
 
+# Each extension.js below FOLDER serves the agent PROGRAM alone, the one installed beside it.
+check_extension_agent() {
+  local folder=$1 program=$2 file
+  while IFS= read -r file; do
+    grep -qxF "const AGENT_PROGRAM = '$program';" "$file" || fail "$file does not name $program"
+  done < <(find "$folder" -name extension.js)
+}
+
 # The folder of the extension's two forms: 43/ a script for GNOME 43 and 44, 45/ an ES module for
 # GNOME 45 to 51, each listing exactly those releases.
 check_extension_forms() {

@@ -87,9 +87,17 @@ public:
         env.insert("XDG_CONFIG_HOME", home_.filePath("config"));
         env.remove("XDG_DOWNLOAD_DIR");
         process_.setProcessEnvironment(env);
-        process_.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        process_.setProcessChannelMode(keepErrors_ ? QProcess::ForwardedOutputChannel : QProcess::ForwardedErrorChannel);
         process_.start(program, {});
         return process_.waitForStarted(5000);
+    }
+
+    // Keeps what the agent writes to standard error for errors() rather than passing it on;
+    // before launch.
+    void keepErrors() { keepErrors_ = true; }
+    QString errors() {
+        if (keepErrors_) errors_ += QString::fromUtf8(process_.readAllStandardError());
+        return errors_;
     }
 
     // Asked as the agent asks, on the session bus the agent would use.
@@ -135,6 +143,8 @@ public:
 private:
     QTemporaryDir home_;
     QProcess process_;
+    bool keepErrors_ = false;
+    QString errors_;
 };
 
 }  // namespace tavi::test

@@ -9,6 +9,10 @@
 //   paste TYPE BODY [TYPE BODY]...  for every paste: each type the clipboard offers, in the
 //                                   order offered, with its body percent-encoded
 //   key SEQUENCE                    for any other key press, e.g. "key 2" or "key Esc"
+//   sym KEYSYM MODIFIERS            for every key press but a lone modifier's, pastes too: the
+//                                   keysym the layout in force gave the key (hex, e.g. 0x76 for
+//                                   v) and the modifiers held ("ctrl", "shift", "alt", "meta"
+//                                   joined by "+", or "none"), before any shortcut fallback
 //   pointer X Y                     for every pointer move over the window, in its coordinates
 // With --read-delay it reads the clipboard that long after the paste keys, as a busy application
 // does (its event loop runs on meanwhile). With --as (e.g. "org.gnome.Terminal" "Ctrl+Shift+V")
@@ -21,10 +25,12 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QStringList>
 #include <QTextStream>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <utility>
 
 namespace {
 
@@ -63,6 +69,15 @@ public:
 protected:
     void keyPressEvent(QKeyEvent* event) override {
         if (isModifierKey(event->key())) return;
+        QStringList modifiers;
+        for (const auto& [modifier, name] : {std::pair{Qt::ControlModifier, "ctrl"},
+                                             {Qt::ShiftModifier, "shift"},
+                                             {Qt::AltModifier, "alt"},
+                                             {Qt::MetaModifier, "meta"}})
+            if (event->modifiers() & modifier) modifiers << name;
+        write(QString("sym 0x%1 %2")
+                  .arg(event->nativeVirtualKey(), 0, 16)
+                  .arg(modifiers.isEmpty() ? "none" : modifiers.join('+')));
         if (QKeySequence(event->keyCombination()) == pasteKeys_) {
             QTimer::singleShot(readDelayMs_, this, [this] { write(pasteLine(QApplication::clipboard()->mimeData())); });
             return;

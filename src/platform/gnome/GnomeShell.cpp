@@ -1,7 +1,9 @@
 #include "platform/gnome/GnomeShell.h"
 
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QThread>
+#include <cstdio>
 
 namespace tavi {
 namespace {
@@ -10,12 +12,21 @@ constexpr const char* shellService = "org.gnome.Shell";
 constexpr const char* agentBusName = "io.github.tavi.Agent";
 constexpr const char* extensionPath = "/io/github/tavi/Shell";
 constexpr const char* extensionInterface = "io.github.tavi.Shell1";
-constexpr unsigned protocolVersion = 2;
+constexpr unsigned protocolVersion = 3;
+// Long enough for the extension to wait for modifier keys the user holds to be let go.
+constexpr int pasteTimeoutMs = 4000;
 
 }  // namespace
 
+// In the queue for the name when another program holds it: the bus hands it over when that
+// program lets it go or leaves, and the extension serves this agent from then on.
 GnomeShell::GnomeShell() : bus_(QDBusConnection::sessionBus()) {
-    bus_.registerService(agentBusName);
+    if (QDBusConnectionInterface* bus = bus_.interface()) {
+        const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus->registerService(
+            agentBusName, QDBusConnectionInterface::QueueService, QDBusConnectionInterface::DontAllowReplacement);
+        if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceQueued)
+            std::fputs("tavi: another program holds io.github.tavi.Agent\n", stderr);
+    }
     bus_.connect(shellService, extensionPath, extensionInterface, "PointerMoved", this, SLOT(pointerMoved(int, int)));
     bus_.connect(shellService, extensionPath, extensionInterface, "DialKey", this, SLOT(dialKey(QString)));
 }
@@ -35,6 +46,12 @@ bool GnomeShell::isAnswering() {
             return !reply.arguments().isEmpty() && reply.arguments().first().toUInt() == protocolVersion;
         if (reply.errorName() != "org.freedesktop.DBus.Error.AccessDenied") return false;
         QThread::msleep(50);
+    }
+    // Refused with the name held: the extension serves another program file, the installed Tavi.
+    if (!saidRefused_ && bus_.interface() &&
+        bus_.interface()->serviceOwner(agentBusName).value() == bus_.baseService()) {
+        saidRefused_ = true;
+        std::fputs("tavi: the GNOME Shell extension serves only the installed Tavi, not this program\n", stderr);
     }
     return false;
 }
@@ -84,7 +101,11 @@ bool GnomeShell::hasWindow(std::uint64_t window) {
            reply.arguments().first().toBool();
 }
 
-void GnomeShell::paste(const char* shortcut) { call("Paste", {QString(shortcut)}); }
+void GnomeShell::paste(const char* shortcut, const QList<uint>& keys) {
+    const QDBusMessage reply = call("Paste", {QString(shortcut), QVariant::fromValue(keys)}, pasteTimeoutMs);
+    if (reply.type() == QDBusMessage::ErrorMessage)
+        std::fputs(("tavi: the paste shortcut was not typed: " + reply.errorMessage().toStdString() + "\n").c_str(), stderr);
+}
 
 void GnomeShell::captureDialKeys(bool capture) { call("CaptureDialKeys", {capture}); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QDBusConnection>
+#include <QList>
 #include <QObject>
 #include <QPoint>
 #include <cstdint>
@@ -39,8 +40,9 @@ public:
     // Whether the shell still has that window; false when it cannot be asked.
     bool hasWindow(std::uint64_t window) override;
     // Types a paste shortcut on the extension's keyboard: "ctrl+v", "ctrl+shift+v" or
-    // "shift+insert", the only keys it types.
-    void paste(const char* shortcut);
+    // "shift+insert", the only keys it types; `keys` holds, per layout group, the Linux key code
+    // that types the shortcut's V or Insert there (0 where the group has none).
+    void paste(const char* shortcut, const QList<uint>& keys);
     void captureDialKeys(bool capture);
 
     // Called for every pointer move, in global pixels, and for every dial key with its text.
@@ -55,6 +57,7 @@ private:
     QDBusMessage call(const char* method, const QVariantList& arguments = {}, int timeoutMs = 500);
 
     QDBusConnection bus_;
+    bool saidRefused_ = false;
 };
 
 }  // namespace tavi
