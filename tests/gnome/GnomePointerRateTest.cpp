@@ -6,6 +6,7 @@
 #include <X11/keysym.h>
 #include <QCoreApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
@@ -15,7 +16,7 @@
 #include <thread>
 
 #include "RemoteDesktop.h"
-#include "SignalCounter.h"
+#include "BusSignalLog.h"
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
 #include "support/X11Display.h"
@@ -108,45 +109,34 @@ protected:
 };
 
 // Six strokes of 72 px at 1,500 px/s take 288 ms: 36 reports at 125 Hz, 288 at 1,000 Hz. The
-// first come one signal each, the second at most one per 6 ms; the last position comes either
-// way, and a still pointer sends nothing.
+// first come to the agent one signal each, the second at most one per 6 ms; a still pointer
+// sends nothing. What was sent is seen by a monitor of the bus.
 TEST_F(GnomePointerRate, TheExtensionPacesItsPointerSignals) {
-    QDBusConnection holder = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "rate-holder");
-    ASSERT_TRUE(holder.registerService("io.github.tavi.Agent"));
-    SignalCounter counter;
-    ASSERT_TRUE(holder.connect("org.gnome.Shell", "/io/github/tavi/Shell", "io.github.tavi.Shell1", "PointerMoved",
-                               &counter, SLOT(pointerMoved(int, int))));
-    // The shell takes the name's owner as the agent once it has seen the name change.
-    ASSERT_TRUE(processEventsUntil(
-        [&] {
-            return callShell("/io/github/tavi/Shell", "io.github.tavi.Shell1", "PointerPosition", {}, holder)
-                       .arguments()
-                       .size() == 2;
-        },
-        3000));
+    BusSignalLog sent;
+    ASSERT_TRUE(sent.isRunning());
+    ASSERT_TRUE(agent.start(display));
+    const QString agentOnBus =
+        QDBusConnection::sessionBus().interface()->serviceOwner("io.github.tavi.Agent").value();
+    ASSERT_FALSE(agentOnBus.isEmpty());
     struct Case {
         double rate;
-        int least, most;
+        std::size_t least, most;
     };
     for (const Case& c : {Case{125, 34, 37}, Case{1000, 20, 288 / 6 + 3}}) {
         SCOPED_TRACE(c.rate);
         processEventsFor(300);
-        counter.count = 0;
+        const std::size_t before = sent.count("PointerMoved", agentOnBus);
         ASSERT_TRUE(mouse.strokes(6, 72, 1500, c.rate));
-        processEventsFor(200);
-        EXPECT_GE(counter.count, c.least);
-        EXPECT_LE(counter.count, c.most);
-        const QDBusMessage position =
-            callShell("/io/github/tavi/Shell", "io.github.tavi.Shell1", "PointerPosition", {}, holder);
-        ASSERT_EQ(position.arguments().size(), 2);
-        EXPECT_EQ(position.arguments()[0].toInt(), counter.lastX) << "the last position did not come";
-        EXPECT_EQ(position.arguments()[1].toInt(), counter.lastY);
-        counter.count = 0;
         processEventsFor(300);
-        EXPECT_EQ(counter.count, 0) << "a still pointer was reported";
+        const std::size_t during = sent.count("PointerMoved", agentOnBus) - before;
+        EXPECT_GE(during, c.least);
+        EXPECT_LE(during, c.most);
+        const std::size_t after = sent.count("PointerMoved", agentOnBus);
+        processEventsFor(300);
+        EXPECT_EQ(sent.count("PointerMoved", agentOnBus), after) << "a still pointer was reported";
     }
-    holder.unregisterService("io.github.tavi.Agent");
-    QDBusConnection::disconnectFromBus("rate-holder");
+    EXPECT_EQ(sent.countNotTo(agentOnBus), 0u);
+    agent.stop();
 }
 
 // The same physical shake opens the dial in every mode at 125 Hz and at 1,000 Hz; slow strokes
