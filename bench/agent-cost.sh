@@ -33,6 +33,24 @@ memory_kb() {
 # Voluntary context switches of the main thread alone.
 switches_main() { awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$1"/status; }
 
+seconds=${SECONDS_OF_MOTION:-5}
+rounds=${ROUNDS:-3}
+xserver=${TAVI_X_SERVER_PID:-}
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# CPU nanoseconds of each PID over `seconds` of motion at RATE moves a second.
+during_motion() {
+  local rate=$1 before=() pid i; shift
+  for pid in "$@"; do before+=("$(cpu_ns "$pid")"); done
+  "$build/bench/tools/pointer_mover" $((seconds * rate)) "$rate"
+  sleep 0.5
+  i=0
+  for pid in "$@"; do echo -n "$(($(cpu_ns "$pid") - before[i])) "; i=$((i + 1)); done
+  echo
+}
+
+# The X server moved at 1,000 Hz with no one recording: its cost of the motion itself.
+[ -n "$xserver" ] && for _ in $(seq "$rounds"); do during_motion 1000 "$xserver" >>"$scratch/xserver-alone"; done
+
 "$build/bench/tools/pointer_floor" >"$scratch/floor.out" &
 pids+=($!); floor=$!
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$build/tavi" >"$scratch/agent.log" 2>&1 &
@@ -51,17 +69,37 @@ agent0=$(cpu_ns "$agent"); floor0=$(cpu_ns "$floor")
 "$build/bench/tools/pointer_mover" "$moves" "$rate"
 sleep 0.5
 agent1=$(cpu_ns "$agent"); floor1=$(cpu_ns "$floor")
+
+# Per second of motion, in rounds: the agent and the bare client receiving the same events at
+# 1,000 Hz, then the agent at 125 Hz; medians over the rounds.
+for _ in $(seq "$rounds"); do
+  during_motion 1000 "$agent" "$floor" >>"$scratch/fast"
+  during_motion 125 "$agent" >>"$scratch/slow"
+done
 kill -TERM "$floor"; wait "$floor" 2>/dev/null || true
 seen=$(tail -1 "$scratch/floor.out")
+# The X server with the agent alone recording.
+[ -n "$xserver" ] && for _ in $(seq "$rounds"); do during_motion 1000 "$xserver" >>"$scratch/xserver-agent"; done
 
 awk -v a=$((agent1 - agent0)) -v f=$((floor1 - floor0)) -v n="$moves" -v seen="$seen" \
     -v im=$((main1 - main0)) -v ia=$((all1 - all0)) 'BEGIN {
   printf "pointer cost: %d moves at %s/s (floor client saw %s)\n", n, ENVIRON["RATE"] ? ENVIRON["RATE"] : 1000, seen
   printf "  agent  %8.1f ms CPU  %6.2f us/move\n", a / 1e6, a / n / 1e3
   printf "  floor  %8.1f ms CPU  %6.2f us/move\n", f / 1e6, f / n / 1e3
-  printf "  ratio  %8.2f x floor (goal <= 1.5)\n", a / f
+  printf "  ratio  %8.2f x floor (goal <= 1.0)\n", a / f
   printf "idle 10 s: voluntary context switches, main thread %d, all threads %d (goal 0 from the agent itself)\n", im, ia
 }'
+column() { cut -d' ' -f"$1" "$2" | median; }
+awk -v s="$seconds" -v r="$rounds" -v a1000="$(column 1 "$scratch/fast")" -v f1000="$(column 2 "$scratch/fast")" \
+    -v a125="$(column 1 "$scratch/slow")" \
+    -v x0="$( [ -n "$xserver" ] && column 1 "$scratch/xserver-alone" || echo 0)" \
+    -v xa="$( [ -n "$xserver" ] && column 1 "$scratch/xserver-agent" || echo 0)" 'BEGIN {
+  printf "per second of motion, medians of %d rounds of %d s:\n", r, s
+  printf "  agent at 1,000 Hz %7.2f ms/s, at 125 Hz %7.2f ms/s: %.2fx (goal <= 1.2)\n", a1000 / s / 1e6, a125 / s / 1e6, a1000 / a125
+  printf "  agent at 1,000 Hz %7.2f ms/s, bare client %7.2f ms/s: %.2fx (goal <= 1.0)\n", a1000 / s / 1e6, f1000 / s / 1e6, a1000 / f1000
+  if (x0 > 0) printf "  X server at 1,000 Hz %7.2f ms/s alone, %7.2f ms/s with the agent: %+.1f %% (goal <= 5 %%)\n", x0 / s / 1e6, xa / s / 1e6, (xa - x0) * 100 / x0
+}'
+[ "$dials" -gt 0 ] || exit 0
 
 # Memory: idle (no dial opened yet, only the pointer moves above), then the dials.
 read -r idle_rss idle_pss idle_private idle_dirty < <(memory_kb "$agent")

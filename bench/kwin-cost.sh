@@ -66,6 +66,28 @@ for round in $(seq "$rounds"); do
   else measure floor "$round"; measure agent "$round"; fi
 done
 
+# Per second of motion: KWin with no script of ours, then each side at 1,000 Hz (KWin beside
+# the agent's), and the agent at 125 Hz.
+seconds=${SECONDS_OF_MOTION:-5}
+motion() {
+  local rate=$1 before=() pid i=0; shift
+  for pid in "$@"; do before+=("$(cpu_ns "$pid")"); done
+  send "flood $((seconds * rate)) $rate 960 540"
+  sleep 0.5
+  for pid in "$@"; do echo -n "$(($(cpu_ns "$pid") - before[i])) "; i=$((i + 1)); done
+  echo
+}
+for round in $(seq "$rounds"); do
+  motion 1000 "$kwin" >>"$scratch/kwin-alone"
+  start_side agent "motion$round"
+  motion 1000 "$side" "$kwin" >>"$scratch/agent-fast"
+  motion 125 "$side" >>"$scratch/agent-slow"
+  kill -TERM "$side"; wait "$side" 2>/dev/null || true
+  start_side floor "motion$round"
+  motion 1000 "$side" >>"$scratch/floor-fast"
+  kill -TERM "$side"; wait "$side" 2>/dev/null || true
+done
+
 kwin_idle_alone=$(idle_switches "$kwin")
 start_side agent idle
 agent=$side
@@ -86,10 +108,18 @@ awk -v n="$moves" -v rate="$rate" -v rounds="$rounds" \
   printf "KWin pointer cost: %d moves at %d/s through fake input, medians of %d rounds (agent saw %d, bare client %d)\n", n, rate, rounds, as, fs
   printf "  agent        %8.1f ms CPU  %6.2f us/move\n", a / 1e6, a / n / 1e3
   printf "  bare client  %8.1f ms CPU  %6.2f us/move\n", f / 1e6, f / n / 1e3
-  printf "  ratio        %8.2f x bare client (goal <= 1.5)\n", a / f
+  printf "  ratio        %8.2f x bare client (goal <= 1.0)\n", a / f
   printf "  kwin_wayland, no script        %8.1f ms  %6.2f us/move\n", k0 / 1e6, k0 / n / 1e3
   printf "  kwin_wayland, bare client      %8.1f ms  %6.2f us/move (script +%.2f us/move)\n", kf / 1e6, kf / n / 1e3, (kf - k0) / n / 1e3
   printf "  kwin_wayland, agent            %8.1f ms  %6.2f us/move (script +%.2f us/move)\n", ka / 1e6, ka / n / 1e3, (ka - k0) / n / 1e3
   printf "idle 10 s, voluntary context switches: agent %d; kwin_wayland %d without the agent, %d with it\n", ia, ik0, ika
   printf "window activation through a one-shot script: median %.2f ms of %d (a plain round trip to KWin: %.3f ms)\n", act, ar, rt
+}'
+awk -v s="$seconds" -v r="$rounds" -v a1000="$(column 1 "$scratch/agent-fast")" -v x1000="$(column 2 "$scratch/agent-fast")" \
+    -v a125="$(column 1 "$scratch/agent-slow")" -v f1000="$(column 1 "$scratch/floor-fast")" \
+    -v x0="$(column 1 "$scratch/kwin-alone")" 'BEGIN {
+  printf "per second of motion, medians of %d rounds of %d s:\n", r, s
+  printf "  agent at 1,000 Hz %7.2f ms/s, at 125 Hz %7.2f ms/s: %.2fx (goal <= 1.2)\n", a1000 / s / 1e6, a125 / s / 1e6, a1000 / a125
+  printf "  agent at 1,000 Hz %7.2f ms/s, bare client %7.2f ms/s: %.2fx (goal <= 1.0)\n", a1000 / s / 1e6, f1000 / s / 1e6, a1000 / f1000
+  printf "  kwin_wayland at 1,000 Hz %7.2f ms/s with no script, %7.2f ms/s with the agent: %+.1f %% (goal <= 5 %%)\n", x0 / s / 1e6, x1000 / s / 1e6, (x1000 - x0) * 100 / x0
 }'

@@ -3,7 +3,7 @@
 // extension, and to no one else.
 //
 // Given to the agent, and only while it is connected:
-//  - a PointerMoved signal per pointer move, in global coordinates, sent to the agent alone;
+//  - PointerMoved signals as the pointer moves, in global coordinates, sent to the agent alone;
 //  - the pointer's position, the focused window's id and the re-activation of a window by id;
 //  - the focused window's class (a Wayland app id or an X11 WM_CLASS), so the agent can tell a
 //    terminal from other applications;
@@ -25,6 +25,9 @@ const AGENT_PROGRAM = '@TAVI_AGENT_PROGRAM@';
 const OBJECT_PATH = '/io/github/tavi/Shell';
 const INTERFACE_NAME = 'io.github.tavi.Shell1';
 const PROTOCOL_VERSION = 3;
+// The least time between two pointer signals; see _pointerMoved.
+const POINTER_GAP_MS = 6;
+const POINTER_MERGING_GAP_MS = 7;
 
 const INTERFACE_XML = `<node>
   <interface name="${INTERFACE_NAME}">
@@ -221,7 +224,45 @@ class TaviShellService {
         return global.backend.get_cursor_tracker?.() ?? Meta.CursorTracker.get_for_display(global.display);
     }
 
+    // The pointer paced as a 125 Hz mouse gives it, whatever the device's rate, so that neither
+    // the shell nor the agent pays per device event: a move at least POINTER_GAP_MS after the
+    // last signal goes at once (POINTER_MERGING_GAP_MS while a sooner one is held back, so a fast
+    // mouse makes about 140 signals a second); a sooner one is held back, and the latest position goes once the
+    // pointer has been still for POINTER_GAP_MS. One timeout, added for the first held-back move
+    // only; fired early for a later one, it waits out the rest. None while the pointer rests.
     _pointerMoved() {
+        const {GLib} = this._shell;
+        const now = GLib.get_monotonic_time() / 1000;
+        const gap = this._pointerHeldSince ? POINTER_MERGING_GAP_MS : POINTER_GAP_MS;
+        if (this._pointerSentAt === undefined || now - this._pointerSentAt >= gap) {
+            this._pointerHeldSince = null;
+            this._sendPointer(now);
+            return;
+        }
+        this._pointerHeldSince = now;
+        if (!this._pointerTimeout)
+            this._pointerTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, POINTER_GAP_MS, () => this._pointerDue());
+    }
+
+    _pointerDue() {
+        const {GLib} = this._shell;
+        this._pointerTimeout = 0;
+        if (this._pointerHeldSince === null || !this._agent)
+            return GLib.SOURCE_REMOVE;
+        const now = GLib.get_monotonic_time() / 1000;
+        const still = now - this._pointerHeldSince;
+        if (still < POINTER_GAP_MS) {
+            this._pointerTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.ceil(POINTER_GAP_MS - still),
+                () => this._pointerDue());
+        } else {
+            this._pointerHeldSince = null;
+            this._sendPointer(now);
+        }
+        return GLib.SOURCE_REMOVE;
+    }
+
+    _sendPointer(now) {
+        this._pointerSentAt = now;
         const [x, y] = this._shell.global.get_pointer();
         this._emitToAgent('PointerMoved', '(ii)', [x, y]);
     }

@@ -115,9 +115,25 @@ TEST_F(LateTray, TheMenusTestItemOpensTheDial) {
     ASSERT_NO_FATAL_FAILURE(openMenuInTray(menu));
 
     // The first item below the header and its separator.
-    runCommand("xdotool", {"mousemove", QString::number(menu->x + 60), QString::number(menu->y + 70), "sleep", "0.2",
-                           "click", "1"});
-    EXPECT_TRUE(processEventsUntil([&] { return display.shownPopup("tavi", 320, 320).has_value(); }, 3000));
+    // The agent has seen the pointer on the desktop; from there it gets to the item over the
+    // agent's icon and menu alone, whose moves the detector never sees. The dial opens centred
+    // on it all the same.
+    runCommand("xdotool", {"key", "Escape"});
+    ASSERT_TRUE(processEventsUntil([&] { return !shownMenu(); }, 3000));
+    runCommand("xdotool", {"mousemove", "300", "300", "sleep", "0.1", "mousemove", "310", "300"});
+    processEventsFor(200);
+    std::optional<X11Display::WindowInfo> icon = embeddedIcon();
+    ASSERT_TRUE(icon);
+    menu = clickForMenu(*icon);
+    ASSERT_TRUE(menu) << "no menu";
+    const int x = menu->x + 60, y = menu->y + 70;
+    runCommand("xdotool", {"mousemove", QString::number(x), QString::number(y), "sleep", "0.2", "click", "1"});
+    std::optional<X11Display::WindowInfo> shown;
+    EXPECT_TRUE(processEventsUntil([&] { return (shown = display.shownPopup("tavi", 320, 320)).has_value(); }, 3000));
+    if (shown) {
+        EXPECT_EQ(shown->x + shown->width / 2, x) << "the dial opened away from the pointer";
+        EXPECT_EQ(shown->y + shown->height / 2, y) << "the dial opened away from the pointer";
+    }
     EXPECT_FALSE(shownMenu());
     runCommand("xdotool", {"key", "Escape"});
     EXPECT_TRUE(processEventsUntil([&] { return !display.shownPopup("tavi", 320, 320); }, 3000));

@@ -11,7 +11,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <chrono>
 #include <memory>
+#include <thread>
 
 #include "BusSignalLog.h"
 #include "RemoteDesktop.h"
@@ -387,7 +389,11 @@ TEST_F(GnomeRoad, AgentGetsOnePointerSignalPerMoveAndNoOneElseDoes) {
     processEventsFor(300);
     const std::size_t before = sent.count("PointerMoved", agentOnBus);
     constexpr int moves = 50;
-    for (int i = 0; i < moves; ++i) input.movePointer(i % 2 ? 3 : -3, 0);
+    // At a 125 Hz mouse's pace, which the extension passes move by move.
+    for (int i = 0; i < moves; ++i) {
+        input.movePointer(i % 2 ? 3 : -3, 0);
+        std::this_thread::sleep_for(std::chrono::milliseconds(8));
+    }
     EXPECT_TRUE(processEventsUntil([&] { return sent.count("PointerMoved", agentOnBus) >= before + moves; }, 3000));
     processEventsFor(300);
     EXPECT_EQ(sent.count("PointerMoved", agentOnBus), before + moves);

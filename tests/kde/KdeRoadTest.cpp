@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -399,6 +400,49 @@ TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
     ASSERT_TRUE(input.key(KEY_ESC));
     EXPECT_TRUE(processEventsUntil([&] { return target.isActive(); }, 5000));
     EXPECT_TRUE(agent.isRunning());
+}
+
+// The same physical shake, six strokes of 72 px at 1,500 px/s, opens the dial in every mode from
+// a mouse at 125 Hz and at 1,000 Hz (the KWin script paces what it sends the agent); slow strokes
+// of 200 px/s open nothing in firm mode at either rate. The pointer rests first for the
+// detector's window and cool-down to pass.
+TEST_F(KdeRoad, TheSameShakeOpensTheDialAt125And1000Hz) {
+    agent.addDownloads({"a.txt", "b.txt"});
+    const QString settings = agent.downloads() + "/../config/tavi";
+    auto opensDial = [&](double speed, double rate) {
+        const std::size_t before = placements().size();
+        input.moveTo(FakeInput::centre.x() - 36, FakeInput::centre.y());
+        processEventsFor(700);
+        input.send(QString("strokes 6 72 %1 %2 %3 %4")
+                       .arg(speed)
+                       .arg(rate)
+                       .arg(FakeInput::centre.x() - 36)
+                       .arg(FakeInput::centre.y()));
+        const bool opened = processEventsUntil([&] { return placements().size() > before; }, 1500);
+        if (opened) {
+            EXPECT_TRUE(processEventsUntil([&] { return !target.isActive(); }, 3000));
+            input.key(KEY_ESC);
+            EXPECT_TRUE(processEventsUntil([&] { return target.isActive(); }, 5000)) << target.state().toStdString();
+        }
+        return opened;
+    };
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        QDir().mkpath(settings);
+        QFile file(settings + "/tavi.conf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[General]\nshakeMode=") + QByteArray::number(mode) + "\n");
+        file.close();
+        ASSERT_TRUE(agent.start(*display));
+        processEventsFor(500);
+        for (double rate : {125.0, 1000.0}) {
+            EXPECT_TRUE(opensDial(1500, rate)) << rate << " Hz";
+            if (mode == 2) {
+                EXPECT_FALSE(opensDial(200, rate)) << "slow strokes at " << rate << " Hz";
+            }
+        }
+        agent.stop();
+    }
 }
 
 // An application that reads the clipboard a while after the keystroke, its event loop running

@@ -13,12 +13,17 @@
 //   key CODE...       press and release each key in turn (evdev codes: KEY_2 is 3, KEY_ESC 1)
 //   press CODE, release CODE
 //   flood N RATE X Y  N moves at RATE per second, down and up by one pixel from (X, Y)
+//   strokes N LENGTH SPEED RATE X Y
+//                     N horizontal strokes of LENGTH px, right then left, at SPEED px/s from
+//                     (X, Y), as a mouse polled at RATE Hz reports them: whole pixels, a report
+//                     only when the position changed
 // Exits 3 when the compositor does not offer fake input to this program.
 #include <linux/input-event-codes.h>
 #include <wayland-client.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <iostream>
@@ -74,6 +79,14 @@ public:
             if (!(words >> moves >> rate >> x >> y) || rate <= 0) return "usage: flood N RATE X Y";
             if (version_ < 3) return "the compositor has no absolute pointer motion";
             flood(moves, rate, x, y);
+        } else if (command == "strokes") {
+            int strokes = 0;
+            double length = 0, speed = 0, rate = 0, x = 0, y = 0;
+            if (!(words >> strokes >> length >> speed >> rate >> x >> y) || strokes <= 0 || length <= 0 ||
+                speed <= 0 || rate <= 0)
+                return "usage: strokes N LENGTH SPEED RATE X Y";
+            if (version_ < 3) return "the compositor has no absolute pointer motion";
+            playStrokes(strokes, length, speed, rate, x, y);
         } else if (command == "click") {
             std::uint32_t button = BTN_LEFT;
             words >> button;
@@ -107,6 +120,27 @@ private:
             org_kde_kwin_fake_input_pointer_motion_absolute(input_, wl_fixed_from_double(x),
                                                             wl_fixed_from_double(y + i % 2));
             wl_display_flush(display_);
+        }
+    }
+
+    void playStrokes(int strokes, double length, double speed, double rate, double x, double y) {
+        using Clock = std::chrono::steady_clock;
+        const double duration = strokes * length / speed;
+        const auto start = Clock::now();
+        long last = std::lround(x);
+        for (long report = 1;; ++report) {
+            const double t = std::min(duration, report / rate);
+            const double travelled = t * speed;
+            const int stroke = std::min(strokes - 1, static_cast<int>(travelled / length));
+            const double within = travelled - stroke * length;
+            const long at = std::lround(x + (stroke % 2 == 0 ? within : length - within));
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(t));
+            if (at != last) {
+                org_kde_kwin_fake_input_pointer_motion_absolute(input_, wl_fixed_from_int(at), wl_fixed_from_double(y));
+                wl_display_flush(display_);
+                last = at;
+            }
+            if (t >= duration) break;
         }
     }
 

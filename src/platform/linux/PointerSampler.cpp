@@ -5,7 +5,8 @@ namespace tavi {
 std::optional<PointerSampler::Sample> PointerSampler::add(int x, int y, std::uint64_t timeMs) {
     const Sample sample{x, y, timeMs};
     // A clock that went back (a new stream, a wrapped server time) starts afresh.
-    if (lastSampleMs_ && timeMs >= *lastSampleMs_ && timeMs - *lastSampleMs_ < minGapMs) {
+    const std::uint64_t gap = heldBack_ ? mergingGapMs : minGapMs;
+    if (lastSampleMs_ && timeMs >= *lastSampleMs_ && timeMs - *lastSampleMs_ < gap) {
         heldBack_ = sample;
         return std::nullopt;
     }

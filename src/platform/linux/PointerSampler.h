@@ -20,8 +20,12 @@ public:
         bool operator==(const Sample&) const = default;
     };
 
-    // The least time between two samples: at most about 166 samples a second.
+    // The least time between two samples. While positions are being merged (one is held back:
+    // the device reports faster than every 6 ms) the next sample waits `mergingGapMs`, so a fast
+    // mouse gives at most about 140 samples a second, near a 125 Hz mouse's count; a 125 Hz
+    // mouse's reports, 6 ms apart or more, pass as they come.
     static constexpr std::uint64_t minGapMs = 6;
+    static constexpr std::uint64_t mergingGapMs = 7;
 
     // A position of the stream at `timeMs` (monotonic): the sample to hand on now, if any.
     std::optional<Sample> add(int x, int y, std::uint64_t timeMs);

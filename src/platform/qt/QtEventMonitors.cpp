@@ -45,6 +45,7 @@ void QtEventMonitors::removeMonitor(MonitorToken token) {
 }
 
 Point QtEventMonitors::mouseLocation() {
+    // QCursor::pos() is a round trip to the display server: asked only when the source has none.
     if (const auto location = pointer_->location()) return QtScreenCoordinates::toCore(*location);
     return QtScreenCoordinates::toCore(QtScreenCoordinates::toCompositor(QCursor::pos()));
 }

@@ -30,8 +30,11 @@ bool X11PointerSource::start(std::function<void(QPointF)> onMove) {
 
 void X11PointerSource::stop() { stream_.reset(); }
 
+// Moves over our own windows never reach the handler, but they are where the pointer is: the
+// stream's latest recorded position counts them.
 std::optional<QPointF> X11PointerSource::location() {
-    if (lastSeen_ || !stream_) return lastSeen_;
+    if (!stream_) return lastSeen_;
+    if (auto latest = stream_->latestPosition()) return logical(int(latest->x), int(latest->y));
     if (auto root = stream_->queryPointer()) return logical(int(root->x), int(root->y));
     return std::nullopt;
 }

@@ -34,7 +34,8 @@ public:
 
     bool start(std::function<void(QPointF)> onMove) override;
     void stop() override;
-    // The last position the stream reported: a round trip only before the first move.
+    // The latest position the server recorded, over our own windows too: a round trip only
+    // before the first move.
     std::optional<QPointF> location() override;
 
 private:

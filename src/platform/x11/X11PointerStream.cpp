@@ -1,6 +1,7 @@
 #include "platform/x11/X11PointerStream.h"
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 #include <QGuiApplication>
@@ -26,14 +27,19 @@
 namespace tavi {
 namespace {
 
-// How long the raw stream must be quiet before a lagging recording is flushed.
-constexpr std::chrono::milliseconds settleTime{16};
-// Least time between two hand-overs of recorded moves. Each costs a wake-up of the main thread
-// whatever it brings, so while moves stream in faster than this they are handed on in batches:
-// a 1,000 Hz mouse costs a quarter of the wake-ups, and a flood can never outrun us. Detection
-// works on strokes of tens of milliseconds and windows of half a second; a shake is seen at most
-// this much later.
-constexpr std::chrono::milliseconds handOverInterval{4};
+// Raw moves a rest may bring from a mouse: 6 ms of a 4,000 Hz one, with room to spare.
+constexpr int mostMovesInARest = 32;
+// Bytes waiting right after a read that no mouse would have sent meanwhile: a kB is some dozen
+// raw and recorded moves.
+constexpr int floodBytes = 1024;
+constexpr std::int64_t floodHold = 100;  // ms
+
+bool flooding(int recording, int motion) {
+    int waiting = 0, more = 0;
+    if (ioctl(recording, FIONREAD, &waiting) != 0) waiting = 0;
+    if (motion >= 0 && ioctl(motion, FIONREAD, &more) == 0) waiting += more;
+    return waiting > floodBytes;
+}
 // Moves kept for the main thread while it is busy elsewhere: a second of a 1,000 Hz mouse. Older
 // ones give way; a stroke that old no longer counts.
 constexpr std::size_t mostWaitingMoves = 1000;
@@ -72,10 +78,6 @@ X11PointerStream::X11PointerStream(std::function<void(int, int)> onMove) : onMov
     const auto enabled = enableRecording();
     if (!enabled) return;
 
-    pace_.setSingleShot(true);
-    pace_.setTimerType(Qt::PreciseTimer);
-    pace_.setInterval(handOverInterval);
-    QObject::connect(&pace_, &QTimer::timeout, [this] { handOverMoves(); });
     // Answered on the reader thread like every later reply: the server records from the moment
     // it handles the request, and the main thread never waits for it.
     reader_ = std::thread([this, request = *enabled] { read(request); });
@@ -135,49 +137,103 @@ std::optional<unsigned int> X11PointerStream::enableRecording() {
     return enabled.sequence;
 }
 
+namespace {
+
+std::int64_t steadyMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+}  // namespace
+
 // The reader never waits for the main thread, so the server's buffers for the recording and the
 // raw moves never fill, whatever the main thread is doing: a round trip of Qt's, say, while a
 // flood keeps the server busy, which would otherwise wait on the server while the server waited
 // on us. Each wake-up reads once from each connection, so neither can starve the other.
+//
+// Moves that come 6 ms apart or more (a 125 Hz mouse) are read as they come, each with a kick
+// whose echo brings its recording at once. Moves that come sooner (a faster mouse) are read 6 ms
+// at a time, with no kick: what is read then holds the recording up to the move before the
+// newest. A read after such a rest that finds no new move means the pointer stopped: one kick
+// brings the last move. So a fast mouse costs no more wake-ups than a 125 Hz one, and the last
+// position is never more than about 6 ms late. A held-back position is handed on when due; with
+// nothing moving, the reader waits without a timeout.
 void X11PointerStream::read(unsigned int enableRequest) {
-    using Clock = std::chrono::steady_clock;
-    pollfd connections[2] = {{xcb_get_file_descriptor(data_), POLLIN, 0}, {ConnectionNumber(motion_), POLLIN, 0}};
-    std::optional<Clock::time_point> settleAt;  // while the pointer moves
+    constexpr auto gap = static_cast<std::int64_t>(PointerSampler::minGapMs);
+    const int recording = xcb_get_file_descriptor(data_);
+    int motion = ConnectionNumber(motion_);
+    std::int64_t restUntil = 0;
+    std::int64_t lastKick = 0;
+    bool awaitingKick = false;
+    bool fast = false;
+    std::int64_t floodUntil = 0;
+    std::optional<std::uint32_t> lastRawTime;
+    const auto sendKick = [&](std::int64_t now) {
+        kick();
+        lastKick = now;
+        awaitingKick = true;
+    };
     for (;;) {
-        int timeout = -1;
-        if (settleAt) {
-            const auto left = std::chrono::ceil<std::chrono::milliseconds>(*settleAt - Clock::now());
-            timeout = static_cast<int>(std::max<std::chrono::milliseconds::rep>(0, left.count()));
+        std::int64_t now = steadyMs();
+        const bool resting = now < restUntil;
+        std::int64_t wakeAt = resting ? restUntil : -1;
+        if (auto due = sampler_.heldBackDue(); due && serverOffsetMs_) {
+            const std::int64_t dueLocal = static_cast<std::int64_t>(*due) + *serverOffsetMs_;
+            wakeAt = wakeAt < 0 ? dueLocal : std::min(wakeAt, dueLocal);
         }
+        const int timeout = wakeAt < 0 ? -1 : static_cast<int>(std::max<std::int64_t>(0, wakeAt - now));
+        pollfd connections[2] = {{resting ? -1 : recording, POLLIN, 0}, {resting ? -1 : motion, POLLIN, 0}};
         if (poll(connections, 2, timeout) < 0 && errno != EINTR) return;
-        if (!takeRecording(enableRequest)) return;
-        const bool raw = takeRawEvents();
-        // A lost raw stream leaves the recording, which then lags by a move.
-        if (xcb_connection_has_error(XGetXCBConnection(motion_))) connections[1].fd = -1;
-        const auto now = Clock::now();
-        if (raw) {
-            settleAt = now + settleTime;
-        } else if (settleAt && now >= *settleAt) {
-            // Once per spell of movement: raw moves without a motion (the pointer pushed against a
-            // screen edge) cost one kick, never a stream of them.
-            settleAt.reset();
-            if (connections[1].fd >= 0) kick();
+        now = steadyMs();
+        if (!resting || now >= restUntil) {
+            if (!takeRecording(enableRequest)) return;
+            const RawRead raw = takeRawEvents(now);
+            // A lost raw stream leaves the recording, which then lags by a move.
+            if (xcb_connection_has_error(XGetXCBConnection(motion_))) motion = -1;
+            if (raw.kicked && awaitingKick) {
+                // What the kick flushed may come a moment after its echo, on the other connection.
+                if (!takeRecording(enableRequest)) return;
+                awaitingKick = false;
+                restUntil = lastKick + gap;
+            }
+            if (raw.moves > 0 && motion >= 0) {
+                const bool soon = raw.moves > 1 || (lastRawTime && raw.newestTime - *lastRawTime < gap);
+                lastRawTime = raw.newestTime;
+                if (soon) {
+                    fast = true;
+                    // More waiting already than a mouse gives in a rest is a flood (a program's,
+                    // a stuck device): read on at once then, so that no connection of ours fills.
+                    // A flood comes in bursts as the server gets to it: it stays one for a while.
+                    if (raw.moves > mostMovesInARest || flooding(recording, motion)) floodUntil = now + floodHold;
+                    restUntil = now < floodUntil ? now : now + gap;
+                } else if (!awaitingKick || now - lastKick >= gap) {
+                    // Moves that come before the echo wait for it; an echo that never came, a new kick.
+                    fast = false;
+                    sendKick(now);
+                }
+            } else if (fast && motion >= 0) {
+                fast = false;
+                sendKick(now);
+            }
         }
+        flushHeldBack(steadyMs());
     }
 }
 
-// What the recording brought, with the main thread woken once for it; false once it has ended.
+// What the recording brought, sampled, with the main thread woken once for it; false once the
+// recording has ended.
 //
 // A move delivered to us comes right after the move itself, in the same write of the server's:
-// everything already read is taken before the main thread hears of it, so that it never sees a
+// everything already read is taken before it is sampled, so that the main thread never sees a
 // move that was ours.
 bool X11PointerStream::takeRecording(unsigned int enableRequest) {
     // Looking for an event is what reads the socket; this connection gets none but errors.
     while (xcb_generic_event_t* event = xcb_poll_for_event(data_)) std::free(event);
     if (xcb_connection_has_error(data_)) return false;
-    std::lock_guard lock(movesLock_);
     bool ended = false;
     void* reply = nullptr;
+    const std::int64_t now = steadyMs();
+    std::optional<Point> latest;
     while (!ended && xcb_poll_for_reply(data_, enableRequest, &reply, nullptr)) {
         if (!reply) {
             ended = true;
@@ -186,28 +242,72 @@ bool X11PointerStream::takeRecording(unsigned int enableRequest) {
         const auto& recorded = *static_cast<xcb_record_enable_context_reply_t*>(reply);
         constexpr std::uint8_t endOfData = 5;
         ended = recorded.category == endOfData;
-        takeReply(recorded);
+        takeReply(recorded, now, latest);
         std::free(reply);
         reply = nullptr;
     }
-    if (!waitingMoves_.empty() && !wakePosted_) {
-        wakePosted_ = true;
-        QMetaObject::invokeMethod(
-            &wakeTarget_, [this] { movesWaiting(); }, Qt::QueuedConnection);
+    if (latest) {
+        std::lock_guard lock(movesLock_);
+        latest_ = latest;
     }
+    sampleFreshMoves();
     return !ended;
 }
 
-// Whether raw moves came: what one read brings, and what is already queued.
-bool X11PointerStream::takeRawEvents() {
+// The raw moves that came, and the kick's echo: what one read brings, and what is already queued.
+X11PointerStream::RawRead X11PointerStream::takeRawEvents(std::int64_t nowMs) {
     xcb_connection_t* connection = XGetXCBConnection(motion_);
-    bool raw = false;
+    RawRead read;
     for (xcb_generic_event_t* event = xcb_poll_for_event(connection); event;
          event = xcb_poll_for_queued_event(connection)) {
-        raw |= (event->response_type & 0x7f) == XCB_GE_GENERIC;
+        const std::uint8_t type = event->response_type & 0x7f;
+        if (type == XCB_GE_GENERIC) {
+            ++read.moves;
+            // Raw events are written as the move is queued: their time is the server's now.
+            std::memcpy(&read.newestTime, reinterpret_cast<const std::uint8_t*>(event) + 12, sizeof read.newestTime);
+            noteServerTime(read.newestTime, nowMs);
+        } else if (type == XCB_PROPERTY_NOTIFY) {
+            read.kicked = true;
+        }
         std::free(event);
     }
-    return raw;
+    return read;
+}
+
+// The server's clock against ours, for when a held-back position is due: the least difference
+// seen, as a read comes after the time it carries. A difference far above it (the server's
+// 32-bit clock wrapped) starts afresh.
+void X11PointerStream::noteServerTime(std::uint32_t serverMs, std::int64_t nowMs) {
+    const std::int64_t offset = nowMs - static_cast<std::int64_t>(serverMs);
+    if (!serverOffsetMs_ || offset < *serverOffsetMs_ || offset > *serverOffsetMs_ + 1000) serverOffsetMs_ = offset;
+}
+
+void X11PointerStream::sampleFreshMoves() {
+    if (freshMoves_.empty()) return;
+    std::lock_guard lock(movesLock_);
+    for (const Position& move : freshMoves_)
+        if (auto sample = sampler_.add(move.x, move.y, move.time))
+            waitingMoves_.push_back({sample->x, sample->y, static_cast<unsigned long>(sample->timeMs)});
+    freshMoves_.clear();
+    while (waitingMoves_.size() > mostWaitingMoves) waitingMoves_.pop_front();
+    postWake();
+}
+
+void X11PointerStream::flushHeldBack(std::int64_t nowMs) {
+    const auto due = sampler_.heldBackDue();
+    if (!due || !serverOffsetMs_ || nowMs < static_cast<std::int64_t>(*due) + *serverOffsetMs_) return;
+    const auto sample = sampler_.flush(*due);
+    std::lock_guard lock(movesLock_);
+    waitingMoves_.push_back({sample->x, sample->y, static_cast<unsigned long>(sample->timeMs)});
+    postWake();
+}
+
+// Under the lock.
+void X11PointerStream::postWake() {
+    if (waitingMoves_.empty() || wakePosted_) return;
+    wakePosted_ = true;
+    QMetaObject::invokeMethod(
+        &wakeTarget_, [this] { handOverMoves(); }, Qt::QueuedConnection);
 }
 
 // Makes the server write to us once more, and with that flush what it still holds recorded.
@@ -219,26 +319,31 @@ void X11PointerStream::kick() {
 
 // The server's events come as they were sent to their clients, 32 bytes each: device events
 // under no client, the events delivered to our Qt connection under its resource-id base.
-void X11PointerStream::takeReply(const xcb_record_enable_context_reply_t& reply) {
+void X11PointerStream::takeReply(const xcb_record_enable_context_reply_t& reply, std::int64_t nowMs,
+                                 std::optional<Point>& latest) {
     constexpr std::uint8_t fromServer = 0;
     if (reply.category != fromServer) return;
     const std::uint8_t* data = xcb_record_enable_context_data(&reply);
     const int length = xcb_record_enable_context_data_length(&reply);
-    if (reply.xid_base == 0) takeRecordedMoves(data, length);
+    if (reply.xid_base == 0) takeRecordedMoves(data, length, nowMs, latest);
     else if (reply.xid_base == ownClient_) dropMovesDeliveredToUs(data, length);
 }
 
 // A flood brings hundreds of moves per millisecond; the last position of each millisecond of
-// server time is kept (a 1,000 Hz mouse loses nothing), so the handlers' work is bounded too.
-void X11PointerStream::takeRecordedMoves(const std::uint8_t* data, int length) {
+// server time is kept (a 1,000 Hz mouse loses nothing), so the reader's work is bounded too.
+// Every move counts for where the pointer is; the sampler gets the plain moves and left drags.
+void X11PointerStream::takeRecordedMoves(const std::uint8_t* data, int length, std::int64_t nowMs,
+                                         std::optional<Point>& latest) {
     for (int at = 0; at + 32 <= length; at += 32) {
         const auto* event = reinterpret_cast<const xcb_motion_notify_event_t*>(data + at);
         if ((event->response_type & 0x7f) != XCB_MOTION_NOTIFY) continue;
+        latest = Point{static_cast<double>(event->root_x), static_cast<double>(event->root_y)};
+        noteServerTime(event->time, nowMs);
         if (event->state & otherButtons) continue;
         const Position position{event->root_x, event->root_y, event->time};
-        if (!waitingMoves_.empty() && waitingMoves_.back().time == position.time) waitingMoves_.back() = position;
-        else waitingMoves_.push_back(position);
-        if (waitingMoves_.size() > mostWaitingMoves) waitingMoves_.pop_front();
+        if (!freshMoves_.empty() && freshMoves_.back().time == position.time) freshMoves_.back() = position;
+        else freshMoves_.push_back(position);
+        if (freshMoves_.size() > mostWaitingMoves) freshMoves_.pop_front();
     }
 }
 
@@ -252,16 +357,12 @@ void X11PointerStream::dropMovesDeliveredToUs(const std::uint8_t* data, int leng
         // XInput 2's device events share this head: extension, event type, device, then the time.
         std::uint32_t time = 0;
         std::memcpy(&time, data + at + 12, sizeof time);
-        for (auto move = waitingMoves_.rbegin(); move != waitingMoves_.rend(); ++move) {
+        for (auto move = freshMoves_.rbegin(); move != freshMoves_.rend(); ++move) {
             if (move->time != time) continue;
-            waitingMoves_.erase(std::next(move).base());
+            freshMoves_.erase(std::next(move).base());
             break;
         }
     }
-}
-
-void X11PointerStream::movesWaiting() {
-    if (!pace_.isActive()) handOverMoves();
 }
 
 void X11PointerStream::handOverMoves() {
@@ -272,8 +373,13 @@ void X11PointerStream::handOverMoves() {
         wakePosted_ = false;
     }
     if (moves.empty()) return;
+    // The reader's samples are 6 ms apart or more: a wake-up brings one, or a few after a wait.
     for (const Position& move : moves) onMove_(move.x, move.y);
-    pace_.start();
+}
+
+std::optional<Point> X11PointerStream::latestPosition() {
+    std::lock_guard lock(movesLock_);
+    return latest_;
 }
 
 std::optional<Point> X11PointerStream::queryPointer() {

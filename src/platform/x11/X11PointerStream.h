@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <chrono>
 #include <cstdint>
 #include <deque>
@@ -12,6 +11,7 @@
 #include <thread>
 
 #include "platform/Geometry.h"
+#include "platform/linux/PointerSampler.h"
 
 struct _XDisplay;
 struct xcb_connection_t;
@@ -25,14 +25,17 @@ namespace tavi {
 // thread of its own, which keeps the latest moves for the main thread; the handler runs there.
 //
 // The server holds recorded events in a buffer until it next writes to some client. Raw-motion
-// events, sent to us as each move is queued, make it write on every move; they run one move
-// ahead of the recording, so when the raw stream settles a cheap property change makes the
-// server write once more and the last move arrives too. The raw events come on a third
-// connection, read by the same thread as the recording: the connection the main thread uses
-// selects nothing, so no connection of ours fills while the main thread waits for something
-// else (a server that cannot write to us may spin until it can). Moves are handed on in paced
-// batches, at most one position per millisecond, so however fast they come the main thread's
-// work stays bounded.
+// events, sent to us as each move is queued, tell that the pointer moves; they run one move ahead
+// of the recording, so a cheap property change of ours (a kick) makes the server write once more
+// when the latest move is wanted. A fast mouse is read 6 ms at a time (see `read`), so it costs
+// no more wake-ups than a 125 Hz one. The raw events come on a third connection, read by the same thread as the
+// recording: the connection the main thread uses selects nothing, so no connection of ours fills
+// while the main thread waits for something else (a server that cannot write to us may spin
+// until it can).
+//
+// The reader paces the moves as a 125 Hz mouse gives them (PointerSampler): whatever the
+// device's rate, the handler sees at most about 166 positions a second, each the latest, and the
+// last position of a movement within `minGapMs` of its time.
 //
 // Left out are moves with the middle or right button held, and moves the server delivers to this
 // process's own Qt connection: over its own windows, or anywhere while its menu grabs the pointer.
@@ -48,6 +51,9 @@ public:
     bool isRunning() const { return running_; }
     // Asks the server where the pointer is (one round trip).
     std::optional<Point> queryPointer();
+    // The latest position recorded, moves over our own windows and with any button held included;
+    // none before the first.
+    std::optional<Point> latestPosition();
     // Whether this display lets a client record input and inject keys.
     static bool displayAllowsRecordAndTest();
 
@@ -61,12 +67,20 @@ private:
     std::optional<unsigned int> enableRecording();
     void read(unsigned int enableRequest);
     bool takeRecording(unsigned int enableRequest);
-    bool takeRawEvents();
+    struct RawRead {
+        int moves = 0;                // raw moves that came
+        std::uint32_t newestTime = 0;  // the newest one's server time
+        bool kicked = false;          // our own property change came back
+    };
+    RawRead takeRawEvents(std::int64_t nowMs);
+    void noteServerTime(std::uint32_t serverMs, std::int64_t nowMs);
+    void sampleFreshMoves();
+    void flushHeldBack(std::int64_t nowMs);
+    void postWake();
     void kick();
-    void takeReply(const xcb_record_enable_context_reply_t& reply);
-    void takeRecordedMoves(const std::uint8_t* data, int length);
+    void takeReply(const xcb_record_enable_context_reply_t& reply, std::int64_t nowMs, std::optional<Point>& latest);
+    void takeRecordedMoves(const std::uint8_t* data, int length, std::int64_t nowMs, std::optional<Point>& latest);
     void dropMovesDeliveredToUs(const std::uint8_t* data, int length);
-    void movesWaiting();
     void handOverMoves();
 
     std::function<void(int, int)> onMove_;
@@ -80,13 +94,18 @@ private:
     int inputOpcode_ = -1;         // XInput's major opcode, which tags its events to us
     std::uint32_t kickWindow_ = 0;
     std::uint32_t kickAtom_ = 0;
-    QTimer pace_;
     QObject wakeTarget_;  // what the reader's wake-ups are posted to, on the main thread
     bool running_ = false;
+
+    // The reader's alone.
+    std::deque<Position> freshMoves_;  // of the latest read, before sampling
+    PointerSampler sampler_;
+    std::optional<std::int64_t> serverOffsetMs_;  // local steady milliseconds less server time
 
     // Shared with the reader, under the lock.
     std::mutex movesLock_;
     std::deque<Position> waitingMoves_;
+    std::optional<Point> latest_;
     bool wakePosted_ = false;
     std::thread reader_;  // last: joined before the rest goes
 };

@@ -475,6 +475,38 @@ TEST_F(KWinRoad, XWaylandMenuOpensAtThePointerAndAlertsAreCentred) {
                            << " (X11 pixels, " << scale << " per KWin point)";
 }
 
+// The script paces the pointer as a 125 Hz mouse gives it: six strokes of 72 px at 1,500 px/s
+// reported at 125 Hz arrive report by report, at 1,000 Hz as no more than one call per 6 ms; the
+// last position arrives either way, and a still pointer calls nothing.
+TEST_F(KWinRoad, AFastMouseIsPacedAndItsLastPositionArrives) {
+    auto script = std::make_shared<KWinScript>();
+    QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));
+    watchPointer(monitors);
+    ASSERT_TRUE(script->hasReported(3000));
+    const int x = 600, y = 300;
+    const Point end{double(x), double(output().height() - y)};
+    struct Case {
+        double rate;
+        std::size_t least, most;
+    };
+    // 288 ms of strokes: 36 reports of 12 px at 125 Hz; 288 of 1.5 px at 1,000 Hz.
+    for (const Case& c : {Case{125, 34, 37}, Case{1000, 20, 288 / 6 + 3}}) {
+        SCOPED_TRACE(c.rate);
+        ASSERT_TRUE(moveAndSee(x + 1, y));
+        processEventsFor(100);
+        moves.clear();
+        ASSERT_TRUE(input.send(QString("strokes 6 72 1500 %1 %2 %3").arg(c.rate).arg(x).arg(y)));
+        EXPECT_TRUE(processEventsUntil([&] { return !moves.empty() && moves.back() == end; }, 1000));
+        processEventsFor(100);
+        EXPECT_GE(moves.size(), c.least);
+        EXPECT_LE(moves.size(), c.most);
+        EXPECT_EQ(monitors.mouseLocation(), end);
+        moves.clear();
+        processEventsFor(300);
+        EXPECT_TRUE(moves.empty()) << "a still pointer was reported";
+    }
+}
+
 TEST_F(KWinRoad, CallsFromAnotherBusClientAreRefused) {
     auto script = std::make_shared<KWinScript>();
     QtEventMonitors monitors(std::make_unique<KWinPointerSource>(script));

@@ -142,9 +142,11 @@ TEST_F(PointerMonitorTest, SlowStrokesDoNotShake) {
     int x = 400;
     for (int stroke : {1, -1, 1, -1}) {
         for (int step = 0; step < 40; ++step) {
-            x += stroke;  // one point per event: below every mode's least step
+            // One point per event at a 125 Hz mouse's pace: below every mode's least step. (Faster
+            // events are merged into samples 6 ms or more apart, whose steps are then larger.)
+            x += stroke;
             pointer.moveTo(x, 300);
-            test::processEventsFor(2);
+            test::processEventsFor(8);
         }
     }
     test::processEventsFor(300);

@@ -1,0 +1,177 @@
+// The pointer at any mouse rate on GNOME: the extension paces its pointer signals as a 125 Hz
+// mouse gives them, and the same physical shake opens the dial from a mouse at 125 Hz and at
+// 1,000 Hz. The mouse is a RemoteDesktop session of its own, reporting on a fixed schedule.
+#include <gtest/gtest.h>
+
+#include <X11/keysym.h>
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusObjectPath>
+#include <QDir>
+#include <QFile>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "RemoteDesktop.h"
+#include "BusSignalLog.h"
+#include "support/Agent.h"
+#include "support/DesktopTest.h"
+#include "support/X11Display.h"
+
+namespace tavi::test {
+namespace {
+
+QDBusMessage callShell(const QString& path, const QString& interface, const QString& method,
+                       const QVariantList& arguments = {}, QDBusConnection bus = QDBusConnection::sessionBus()) {
+    auto message = QDBusMessage::createMethodCall("org.gnome.Shell", path, interface, method);
+    message.setArguments(arguments);
+    return bus.call(message, QDBus::Block, 3000);
+}
+
+// A mouse polled at a fixed rate: relative reports of whole counts (the compositor's
+// acceleration scales them alike at any rate for the same speed), each sent at its time without
+// waiting for the one before.
+class PolledMouse {
+public:
+    PolledMouse() : bus_(QDBusConnection::sessionBus()) {
+        auto create =
+            QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                                           "org.gnome.Mutter.RemoteDesktop", "CreateSession");
+        const QDBusMessage reply = bus_.call(create);
+        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
+        session_ = reply.arguments().first().value<QDBusObjectPath>().path();
+        started_ = call("Start", {}, true);
+    }
+    ~PolledMouse() {
+        if (started_) call("Stop", {}, true);
+    }
+    bool isStarted() const { return started_; }
+
+    // `strokes` strokes of `length` px, right then left, at `speed` px/s, reported at `rate` Hz;
+    // returns once the compositor has taken every report.
+    bool strokes(int strokes, double length, double speed, double rate) {
+        using Clock = std::chrono::steady_clock;
+        const double duration = strokes * length / speed;
+        const auto start = Clock::now();
+        long last = 0;
+        for (long report = 1;; ++report) {
+            const double t = std::min(duration, report / rate);
+            const double travelled = t * speed;
+            const int stroke = std::min(strokes - 1, static_cast<int>(travelled / length));
+            const double within = travelled - stroke * length;
+            const long at = std::lround(stroke % 2 == 0 ? within : length - within);
+            std::this_thread::sleep_until(start + std::chrono::duration<double>(t));
+            if (at != last) call("NotifyPointerMotionRelative", {double(at - last), 0.0}, false);
+            last = at;
+            if (t >= duration) break;
+        }
+        return call("NotifyPointerMotionRelative", {0.0, 0.0}, true);
+    }
+
+    bool pressKey(unsigned keysym) {
+        return call("NotifyKeyboardKeysym", {keysym, true}, true) && call("NotifyKeyboardKeysym", {keysym, false}, true);
+    }
+
+private:
+    bool call(const char* method, const QVariantList& arguments, bool wait) {
+        auto message = QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", session_,
+                                                      "org.gnome.Mutter.RemoteDesktop.Session", method);
+        message.setArguments(arguments);
+        if (!wait) return bus_.send(message);
+        return bus_.call(message).type() == QDBusMessage::ReplyMessage;
+    }
+
+    QDBusConnection bus_;
+    QString session_;
+    bool started_ = false;
+};
+
+class GnomePointerRate : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ensureCoreApplication(); }
+
+    void SetUp() override {
+        ASSERT_TRUE(display.isOpen()) << "no XWayland display: run under tests/gnome/gnome-shell-session";
+        ASSERT_TRUE(mouse.isStarted()) << "no RemoteDesktop session";
+        const QDBusMessage enabled = callShell("/org/gnome/Shell", "org.gnome.Shell.Extensions", "EnableExtension",
+                                               {QString("tavi@tavi.github.io")});
+        ASSERT_TRUE(enabled.arguments().value(0).toBool());
+    }
+
+    std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", 320, 320); }
+
+    X11Display display;
+    PolledMouse mouse;
+    Agent agent;
+};
+
+// Six strokes of 72 px at 1,500 px/s take 288 ms: 36 reports at 125 Hz, 288 at 1,000 Hz. The
+// first come to the agent one signal each, the second at most one per 6 ms; a still pointer
+// sends nothing. What was sent is seen by a monitor of the bus.
+TEST_F(GnomePointerRate, TheExtensionPacesItsPointerSignals) {
+    BusSignalLog sent;
+    ASSERT_TRUE(sent.isRunning());
+    ASSERT_TRUE(agent.start(display));
+    const QString agentOnBus =
+        QDBusConnection::sessionBus().interface()->serviceOwner("io.github.tavi.Agent").value();
+    ASSERT_FALSE(agentOnBus.isEmpty());
+    struct Case {
+        double rate;
+        std::size_t least, most;
+    };
+    for (const Case& c : {Case{125, 34, 37}, Case{1000, 20, 288 / 6 + 3}}) {
+        SCOPED_TRACE(c.rate);
+        processEventsFor(300);
+        const std::size_t before = sent.count("PointerMoved", agentOnBus);
+        ASSERT_TRUE(mouse.strokes(6, 72, 1500, c.rate));
+        processEventsFor(300);
+        const std::size_t during = sent.count("PointerMoved", agentOnBus) - before;
+        EXPECT_GE(during, c.least);
+        EXPECT_LE(during, c.most);
+        const std::size_t after = sent.count("PointerMoved", agentOnBus);
+        processEventsFor(300);
+        EXPECT_EQ(sent.count("PointerMoved", agentOnBus), after) << "a still pointer was reported";
+    }
+    EXPECT_EQ(sent.countNotTo(agentOnBus), 0u);
+    agent.stop();
+}
+
+// The same physical shake opens the dial in every mode at 125 Hz and at 1,000 Hz; slow strokes
+// of 200 px/s open nothing in firm mode at either rate.
+TEST_F(GnomePointerRate, TheSameShakeOpensTheDialAt125And1000Hz) {
+    agent.addDownloads({"a.txt", "b.txt"});
+    const QString settings = agent.downloads() + "/../config/tavi";
+    auto opensDial = [&](double speed, double rate) {
+        processEventsFor(700);
+        EXPECT_TRUE(mouse.strokes(6, 72, speed, rate));
+        const bool opened = processEventsUntil([&] { return dial().has_value(); }, 1500);
+        if (opened) {
+            mouse.pressKey(XK_Escape);
+            EXPECT_TRUE(processEventsUntil([&] { return !dial(); }, 5000));
+        }
+        return opened;
+    };
+    for (int mode : {0, 1, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        QDir().mkpath(settings);
+        QFile file(settings + "/tavi.conf");
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray("[General]\nshakeMode=") + QByteArray::number(mode) + "\n");
+        file.close();
+        ASSERT_TRUE(agent.start(display));
+        processEventsFor(500);
+        for (double rate : {125.0, 1000.0}) {
+            EXPECT_TRUE(opensDial(1500, rate)) << rate << " Hz";
+            if (mode == 2) {
+                EXPECT_FALSE(opensDial(200, rate)) << "slow strokes at " << rate << " Hz";
+            }
+        }
+        agent.stop();
+    }
+}
+
+}  // namespace
+}  // namespace tavi::test
