@@ -73,6 +73,7 @@ measure() {
   return 0
 }
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$program" flood 100 "$rate" 640 360  # the X11 backend's first moves
 # The compositor with no client of ours, in every round too: what the moves cost it anyway.
 for round in $(seq "$rounds"); do
@@ -88,12 +89,13 @@ agent_idle=$(idle_switches "$agent")
 compositor_idle_agent=$(idle_switches "$compositor")
 kill -TERM "$agent"; wait "$agent" 2>/dev/null || true
 
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 column() { cut -d' ' -f"$1" "$2" | median; }
 awk -v n="$moves" -v rate="$rate" -v rounds="$rounds" -v name="$TAVI_COMPOSITOR" \
     -v a="$(column 1 "$scratch/agent.cpu")" -v f="$(column 1 "$scratch/floor.cpu")" \
     -v ca="$(column 2 "$scratch/agent.cpu")" -v cf="$(column 2 "$scratch/floor.cpu")" -v c0="$(column 2 "$scratch/alone.cpu")" \
     -v fs="$(median <"$scratch/floor.seen")" \
-    -v ia="$agent_idle" -v ic0="$compositor_idle_alone" -v ica="$compositor_idle_agent" 'BEGIN {
+    -v load="$load_before / $load_after on $(nproc) cores" -v ia="$agent_idle" -v ic0="$compositor_idle_alone" -v ica="$compositor_idle_agent" 'BEGIN {
   printf "wlroots pointer cost: %d moves at %d/s through XTest into %s, medians of %d rounds (the bare client saw %d positions)\n", n, rate, name, rounds, fs
   printf "  agent        %8.1f ms CPU  %6.2f us/move\n", a / 1e6, a / n / 1e3
   printf "  bare client  %8.1f ms CPU  %6.2f us/move\n", f / 1e6, f / n / 1e3
@@ -101,5 +103,6 @@ awk -v n="$moves" -v rate="$rate" -v rounds="$rounds" -v name="$TAVI_COMPOSITOR"
   printf "  %s, no client          %8.1f ms  %6.2f us/move\n", name, c0 / 1e6, c0 / n / 1e3
   printf "  %s, bare client        %8.1f ms  %6.2f us/move (%+.1f %%)\n", name, cf / 1e6, cf / n / 1e3, (cf - c0) * 100 / c0
   printf "  %s, agent              %8.1f ms  %6.2f us/move (%+.1f %%, goal <= 5 %%)\n", name, ca / 1e6, ca / n / 1e3, (ca - c0) * 100 / c0
+  printf "machine load (1, 5, 15 min) before / after: %s\n", load
   printf "idle 10 s, voluntary context switches: agent %d; %s %d without the agent, %d with it\n", ia, name, ic0, ica
 }'

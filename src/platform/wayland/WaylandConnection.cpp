@@ -111,10 +111,12 @@ bool WaylandConnection::roundtrip() {
 
 void WaylandConnection::flush() {
     if (lost_) return;
+    // Called on every wake-up of the main thread: the notifier is touched only when the socket
+    // fills or drains, not each time.
     if (wl_display_flush(display_) >= 0) {
-        writable_->setEnabled(false);
+        if (writable_->isEnabled()) writable_->setEnabled(false);
     } else if (errno == EAGAIN) {
-        writable_->setEnabled(true);  // the socket is full: go on once the compositor has read
+        if (!writable_->isEnabled()) writable_->setEnabled(true);  // full: go on once the compositor has read
     } else {
         lose("write");
     }
