@@ -209,7 +209,7 @@ private:
     std::optional<QImage> before_;
 };
 
-class KdeRoad : public ::testing::Test {
+class KdeShakeToPaste : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureCoreApplication(); }
 
@@ -330,7 +330,7 @@ void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, con
     }
 }
 
-TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
+TEST_F(KdeShakeToPaste, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
     const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});
     ASSERT_TRUE(agent.start(*display));
     pixels.takeBefore();
@@ -368,7 +368,7 @@ TEST_F(KdeRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOl
     EXPECT_TRUE(agent.isRunning());
 }
 
-TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
+TEST_F(KdeShakeToPaste, EscapeClosesTheDialAtOnceAndPastesNothing) {
     agent.addDownloads({"a.txt", "b.txt"});
     ASSERT_TRUE(agent.start(*display));
     pixels.takeBefore();
@@ -406,7 +406,7 @@ TEST_F(KdeRoad, EscapeClosesTheDialAtOnceAndPastesNothing) {
 // a mouse at 125 Hz and at 1,000 Hz (the KWin script paces what it sends the agent); slow strokes
 // of 200 px/s open nothing in firm mode at either rate. The pointer rests first for the
 // detector's window and cool-down to pass.
-TEST_F(KdeRoad, TheSameShakeOpensTheDialAt125And1000Hz) {
+TEST_F(KdeShakeToPaste, TheSameShakeOpensTheDialAt125And1000Hz) {
     agent.addDownloads({"a.txt", "b.txt"});
     const QString settings = agent.downloads() + "/../config/tavi";
     auto opensDial = [&](double speed, double rate) {
@@ -447,12 +447,12 @@ TEST_F(KdeRoad, TheSameShakeOpensTheDialAt125And1000Hz) {
 
 // An application that reads the clipboard a while after the keystroke, its event loop running
 // meanwhile, still gets each file whole while the agent's offer stands.
-class KdeRoadSlowTarget : public KdeRoad {
+class KdeShakeToPasteSlowTarget : public KdeShakeToPaste {
 protected:
     int readDelayMs() const override { return 250; }
 };
 
-TEST_F(KdeRoadSlowTarget, EachFileArrivesWhole) {
+TEST_F(KdeShakeToPasteSlowTarget, EachFileArrivesWhole) {
     const auto urls = agent.addDownloads({"one.txt", "two.txt", "three.txt"});
     ASSERT_TRUE(agent.start(*display));
     shake();
@@ -477,7 +477,7 @@ QString scriptFile() { return qEnvironmentVariable("XDG_RUNTIME_DIR") + "/tavi-k
 // An agent ended outright (SIGKILL, a crash, the OOM killer) leaves its script loaded in KWin,
 // calling its connection that is gone, and the script's file in the runtime folder. The next
 // agent of the login still gets the pointer's moves and pastes.
-TEST_F(KdeRoad, AnAgentStartedAfterOneWasKilledGetsMovesAndPastes) {
+TEST_F(KdeShakeToPaste, AnAgentStartedAfterOneWasKilledGetsMovesAndPastes) {
     ASSERT_TRUE(agent.start(*display));
     ASSERT_TRUE(processEventsUntil([] { return isScriptLoaded("tavi"); }, 5000));
     ASSERT_TRUE(agent.endBySignal(SIGKILL, 5000));
@@ -495,7 +495,7 @@ TEST_F(KdeRoad, AnAgentStartedAfterOneWasKilledGetsMovesAndPastes) {
 // Any program of the user's may put something at the script's name: a file, or a link to a file
 // of the user's elsewhere. The agent replaces it with its own script, and writes nothing through
 // the link.
-TEST_F(KdeRoad, AFileOrLinkAtTheScriptsNameStopsNoAgentAndNoLinkIsFollowed) {
+TEST_F(KdeShakeToPaste, AFileOrLinkAtTheScriptsNameStopsNoAgentAndNoLinkIsFollowed) {
     QTemporaryDir elsewhere;
     const QString usersFile = elsewhere.filePath("notes.txt");
     const QByteArray notes = "the user's own notes\n";
@@ -545,7 +545,7 @@ bool useLayouts(const QString& layouts, const QString& variants) {
 // "v" in the US layout comes with its Cyrillic letter, which the toolkit reads as V). With
 // Dvorak first and US in force, the V key's place is V: the layout in force is the one KWin told
 // the agent while its dial had the keyboard.
-TEST_F(KdeRoad, PastesArriveAsCtrlVUnderTheUsersLayout) {
+TEST_F(KdeShakeToPaste, PastesArriveAsCtrlVUnderTheUsersLayout) {
     struct Case {
         const char* layouts;
         const char* variants;
@@ -577,7 +577,7 @@ TEST_F(KdeRoad, PastesArriveAsCtrlVUnderTheUsersLayout) {
 
 // Run without its desktop entry, the agent is a program KWin offers no fake input to: it cannot
 // paste, says so in the accessibility alert, and runs on.
-TEST_F(KdeRoad, WithoutFakeInputTheAlertShowsAndTheAgentKeepsRunning) {
+TEST_F(KdeShakeToPaste, WithoutFakeInputTheAlertShowsAndTheAgentKeepsRunning) {
     QTemporaryDir elsewhere;
     const QString copy = elsewhere.filePath("tavi");
     ASSERT_TRUE(QFile::copy(TAVI_BINARY_DIR "/tavi", copy));
@@ -589,7 +589,7 @@ TEST_F(KdeRoad, WithoutFakeInputTheAlertShowsAndTheAgentKeepsRunning) {
 
 // When the compositor goes in the middle of a run, the agent ends promptly and cleanly, as when
 // the X server goes. The session ends with it: this suite runs in a session of its own.
-TEST_F(KdeRoad, CompositorGoneMidPasteEndsTheAgentCleanly) {
+TEST_F(KdeShakeToPaste, CompositorGoneMidPasteEndsTheAgentCleanly) {
     const qint64 kwin = qEnvironmentVariableIntValue("TAVI_KWIN_PID");
     ASSERT_GT(kwin, 0) << "TAVI_KWIN_PID is not set: run under tests/kde/kwin-session";
     agent.addDownloads({"1.txt", "2.txt", "3.txt", "4.txt", "5.txt"});

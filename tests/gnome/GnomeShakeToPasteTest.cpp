@@ -51,7 +51,7 @@ bool setExtensionEnabled(bool enabled) {
     return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
 }
 
-class GnomeRoad : public ::testing::Test {
+class GnomeShakeToPaste : public ::testing::Test {
 protected:
     // The targets draw no title bar of their own, so a window the shell centres has its middle
     // at the screen's centre whatever Qt's decorations look like.
@@ -136,7 +136,7 @@ protected:
 };
 
 // The agent's view of the target: its paste, keys and focus, for digit 2 after a shake.
-TEST_F(GnomeRoad, ShakeOverNativeWindowOpensDialAndDigitPastesTwoNewestOldestFirst) {
+TEST_F(GnomeShakeToPaste, ShakeOverNativeWindowOpensDialAndDigitPastesTwoNewestOldestFirst) {
     const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});
     ASSERT_TRUE(agent.start(display));
     shake();
@@ -170,7 +170,7 @@ TEST_F(GnomeRoad, ShakeOverNativeWindowOpensDialAndDigitPastesTwoNewestOldestFir
 
 // A terminal leaves Ctrl+V to the program inside it; the agent types the terminal's own shortcut,
 // knowing a native window by its app id.
-TEST_F(GnomeRoad, NativeTerminalGetsItsOwnPasteShortcut) {
+TEST_F(GnomeShakeToPaste, NativeTerminalGetsItsOwnPasteShortcut) {
     WaylandPasteTarget terminal;
     ASSERT_TRUE(terminal.startPosingAs("org.gnome.Terminal", "Ctrl+Shift+V"));
     ASSERT_TRUE(input.click());
@@ -191,7 +191,7 @@ TEST_F(GnomeRoad, NativeTerminalGetsItsOwnPasteShortcut) {
     EXPECT_TRUE(target.pastes().empty());
 }
 
-TEST_F(GnomeRoad, EscapeClosesTheDialAndPastesNothing) {
+TEST_F(GnomeShakeToPaste, EscapeClosesTheDialAndPastesNothing) {
     agent.addDownloads({"a.txt", "b.txt"});
     ASSERT_TRUE(agent.start(display));
     shake();
@@ -207,7 +207,7 @@ TEST_F(GnomeRoad, EscapeClosesTheDialAndPastesNothing) {
     EXPECT_TRUE(processEventsUntil([&] { return target.count("key 2") == 1; }, 3000));
 }
 
-TEST_F(GnomeRoad, DisabledExtensionShowsTheAccessibilityAlertAndTheAgentKeepsRunning) {
+TEST_F(GnomeShakeToPaste, DisabledExtensionShowsTheAccessibilityAlertAndTheAgentKeepsRunning) {
     ASSERT_TRUE(setExtensionEnabled(false));
     ASSERT_TRUE(agent.launch());
     EXPECT_TRUE(processEventsUntil([&] { return display.shownWindowTitled("tavi", "Tavi").has_value(); }, 5000));
@@ -215,7 +215,7 @@ TEST_F(GnomeRoad, DisabledExtensionShowsTheAccessibilityAlertAndTheAgentKeepsRun
 }
 
 // GTK 4 reads text as text/plain;charset=utf-8, which mutter makes of the X11 UTF8_STRING.
-TEST_F(GnomeRoad, ThaiNameArrivesIntactAsTextInAGtkWindow) {
+TEST_F(GnomeShakeToPaste, ThaiNameArrivesIntactAsTextInAGtkWindow) {
     WaylandPasteTarget gtk;
     ASSERT_TRUE(gtk.startGtk());
     ASSERT_TRUE(input.click());
@@ -290,7 +290,7 @@ uint nameOwnerPid() { return QDBusConnection::sessionBus().interface()->serviceP
 
 // A program that took the agent's name first is refused everything; the agent, started
 // meanwhile, says so once, queues for the name, gets it when that program lets go, and works.
-TEST_F(GnomeRoad, StrangerHoldingTheNameFirstGetsNothingAndTheAgentTakesItOver) {
+TEST_F(GnomeShakeToPaste, StrangerHoldingTheNameFirstGetsNothingAndTheAgentTakesItOver) {
     BusSignalLog sent;
     ASSERT_TRUE(sent.isRunning());
     QDBusConnection stranger = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "stranger");
@@ -332,7 +332,7 @@ TEST_F(GnomeRoad, StrangerHoldingTheNameFirstGetsNothingAndTheAgentTakesItOver) 
 
 // One queued behind the agent gets the name when the agent is killed, and nothing else: the
 // keys the dial had taken go back to the application at once.
-TEST_F(GnomeRoad, StrangerQueuedBehindTheAgentGetsNothingWhenTheAgentIsKilled) {
+TEST_F(GnomeShakeToPaste, StrangerQueuedBehindTheAgentGetsNothingWhenTheAgentIsKilled) {
     BusSignalLog sent;
     ASSERT_TRUE(sent.isRunning());
     agent.addDownloads({"a.txt"});
@@ -355,7 +355,7 @@ TEST_F(GnomeRoad, StrangerQueuedBehindTheAgentGetsNothingWhenTheAgentIsKilled) {
 
 // The same program elsewhere is not the installed one: a copy of the agent binary holding the
 // name gets no pointer and no dial, and the extension sends it nothing.
-TEST_F(GnomeRoad, CopyOfTheAgentElsewhereIsRefused) {
+TEST_F(GnomeShakeToPaste, CopyOfTheAgentElsewhereIsRefused) {
     BusSignalLog sent;
     ASSERT_TRUE(sent.isRunning());
     QTemporaryDir folder;
@@ -381,7 +381,7 @@ TEST_F(GnomeRoad, CopyOfTheAgentElsewhereIsRefused) {
 
 // The extension serves the installed agent (here the build tree's, which its extension names)
 // with one pointer signal per move, sent to it alone.
-TEST_F(GnomeRoad, AgentGetsOnePointerSignalPerMoveAndNoOneElseDoes) {
+TEST_F(GnomeShakeToPaste, AgentGetsOnePointerSignalPerMoveAndNoOneElseDoes) {
     BusSignalLog sent;
     ASSERT_TRUE(sent.isRunning());
     ASSERT_TRUE(agent.start(display));
@@ -402,7 +402,7 @@ TEST_F(GnomeRoad, AgentGetsOnePointerSignalPerMoveAndNoOneElseDoes) {
 
 // While the dial is open no key reaches the application in front, whether the dial uses it or
 // not; once it has closed, every key does again.
-TEST_F(GnomeRoad, EveryKeyStaysWithTheDialWhileItIsOpen) {
+TEST_F(GnomeShakeToPaste, EveryKeyStaysWithTheDialWhileItIsOpen) {
     agent.addDownloads({"a.txt", "b.txt"});
     ASSERT_TRUE(agent.start(display));
     shake();
@@ -434,7 +434,7 @@ TEST_F(GnomeRoad, EveryKeyStaysWithTheDialWhileItIsOpen) {
 
 // A modifier the user still holds when a paste is due would join the shortcut (Ctrl+Shift+V is
 // paste-special, Ctrl+Alt+V another command): the paste waits until it is let go.
-TEST_F(GnomeRoad, HeldModifierDoesNotJoinThePasteShortcut) {
+TEST_F(GnomeShakeToPaste, HeldModifierDoesNotJoinThePasteShortcut) {
     for (const unsigned modifier : {XK_Alt_L, XK_Shift_L, XK_Control_L}) {
         SCOPED_TRACE(modifier);
         Agent run;
@@ -464,7 +464,7 @@ TEST_F(GnomeRoad, HeldModifierDoesNotJoinThePasteShortcut) {
 
 // A modifier held on and on is held on purpose: that keystroke is left out rather than typed
 // as another shortcut, and the agent says so.
-TEST_F(GnomeRoad, ModifierHeldOnAndOnLeavesThePasteOut) {
+TEST_F(GnomeShakeToPaste, ModifierHeldOnAndOnLeavesThePasteOut) {
     agent.addDownloads({"a.txt"});
     agent.keepErrors();
     ASSERT_TRUE(agent.start(display));
@@ -526,7 +526,7 @@ private:
 // the group in force, or in another group locked for the keystroke, and the user's group
 // afterwards. Each case is the input sources a user sets, the shell's keymap from them
 // (GNOME adds the UI language's layout, US here, as the last group).
-TEST_F(GnomeRoad, PasteShortcutFollowsTheLayout) {
+TEST_F(GnomeShakeToPaste, PasteShortcutFollowsTheLayout) {
     struct Shortcut {
         const char* appId;  // nullptr: the plain target
         const char* keys;

@@ -207,7 +207,7 @@ void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, con
 // The output's scale: the outer display's pixels are that many times the layout's points.
 int outputScale() { return std::max(1, qEnvironmentVariableIntValue("TAVI_OUTPUT_SCALE")); }
 
-class WlrootsRoad : public ::testing::Test {
+class WlrootsShakeToPaste : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ensureCoreApplication(); }
 
@@ -257,7 +257,7 @@ protected:
     Agent agent;
 };
 
-TEST_F(WlrootsRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
+TEST_F(WlrootsShakeToPaste, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
     const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});
     ASSERT_TRUE(agent.start(*display));
     const int scale = outputScale();
@@ -310,7 +310,7 @@ TEST_F(WlrootsRoad, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewe
     EXPECT_TRUE(agent.isRunning());
 }
 
-TEST_F(WlrootsRoad, EscapeClosesTheDialAndPastesNothing) {
+TEST_F(WlrootsShakeToPaste, EscapeClosesTheDialAndPastesNothing) {
     agent.addDownloads({"a.txt", "b.txt"});
     ASSERT_TRUE(agent.start(*display));
     shake(input);
@@ -333,7 +333,7 @@ TEST_F(WlrootsRoad, EscapeClosesTheDialAndPastesNothing) {
 
 // A user layout that moves the V key (dvorak types "k" there) still gets Ctrl+V from the agent,
 // whose keyboard has a keymap of its own; the user's own keys go through the layout as before.
-TEST_F(WlrootsRoad, DvorakLayoutStillGetsCtrlV) {
+TEST_F(WlrootsShakeToPaste, DvorakLayoutStillGetsCtrlV) {
     ASSERT_TRUE(swaymsg({"input", "type:keyboard", "xkb_layout", "us"}));
     ASSERT_TRUE(swaymsg({"input", "type:keyboard", "xkb_variant", "dvorak"}));
     input.key(KEY_V);
@@ -359,7 +359,7 @@ TEST_F(WlrootsRoad, DvorakLayoutStillGetsCtrlV) {
 
 // A modifier the user holds on their keyboard while the agent types is not added to its
 // shortcut: the target gets Ctrl+V, not Ctrl+Shift+V (which it would log as a key).
-TEST_F(WlrootsRoad, AHeldShiftIsNotAddedToThePasteShortcut) {
+TEST_F(WlrootsShakeToPaste, AHeldShiftIsNotAddedToThePasteShortcut) {
     const auto urls = agent.addDownloads({"one.txt"});
     ASSERT_TRUE(agent.start(*display));
     shake(input);
@@ -427,12 +427,12 @@ TEST(VirtualKeyboardKeymap, HoldsExactlyCtrlShiftVAndInsert) {
 
 // A terminal pastes on its own shortcut: the agent types the one its app id names (foot's
 // Ctrl+Shift+V); the target pastes on that alone and logs any other key.
-class WlrootsRoadTerminal : public WlrootsRoad {
+class WlrootsShakeToPasteTerminal : public WlrootsShakeToPaste {
 protected:
     bool startTarget() override { return target.startPosingAs("foot", "Ctrl+Shift+V"); }
 };
 
-TEST_F(WlrootsRoadTerminal, PasteShortcutFollowsTheAppId) {
+TEST_F(WlrootsShakeToPasteTerminal, PasteShortcutFollowsTheAppId) {
     const auto urls = agent.addDownloads({"one.txt", "two.txt"});
     ASSERT_TRUE(agent.start(*display));
     shake(input);
