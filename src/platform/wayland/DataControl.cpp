@@ -14,11 +14,12 @@ namespace {
 
 template <class P> class DataControlOver final : public DataControl {
 public:
-    // The manager is moved to the reader's queue before it makes anything, so the sources (the
-    // readers' requests, each with a descriptor) are handled on the reading thread as they come.
-    // The device is made on the main queue, through a wrapper so that it is born there: another
-    // client's storm of selections is then read into memory as fast as it comes and let go on
-    // the main thread, so the reading never waits on handling it.
+    // The manager is moved to the reader's queue before it makes anything, so the device and the
+    // sources it makes are handled on the reading thread as they come: the readers' requests
+    // (each with a descriptor), and another client's selections, each let go the moment it is
+    // announced, as a plain listener does. Left for the main thread, a storm of them would pile
+    // up in memory (every type of every offer) and slow the reading down until the compositor's
+    // buffer to the agent filled.
     DataControlOver(std::shared_ptr<WaylandConnection> connection, typename P::Manager* manager)
         : DataControl(std::move(connection)), manager_(manager) {
         static const typename P::DeviceListener listener = {
@@ -29,10 +30,7 @@ public:
         };
         const std::lock_guard lock(connection_->readerMutex());
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(manager_), connection_->readerQueue());
-        auto* onMainQueue = static_cast<typename P::Manager*>(wl_proxy_create_wrapper(manager_));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(onMainQueue), nullptr);
-        device_ = P::getDevice(onMainQueue, connection_->seat());
-        wl_proxy_wrapper_destroy(onMainQueue);
+        device_ = P::getDevice(manager_, connection_->seat());
         P::addListener(device_, &listener, this);
         connection_->flush();
     }
@@ -83,11 +81,7 @@ private:
     static void onSelection(void*, typename P::Device*, typename P::Offer* offer) {
         if (offer) P::destroyOffer(offer);
     }
-    static void onFinished(void* data, typename P::Device*) {
-        auto* self = static_cast<DataControlOver*>(data);
-        const std::lock_guard lock(self->connection_->readerMutex());
-        self->handleFinished();
-    }
+    static void onFinished(void* data, typename P::Device*) { static_cast<DataControlOver*>(data)->handleFinished(); }
 
     typename P::Manager* manager_;
     typename P::Device* device_ = nullptr;

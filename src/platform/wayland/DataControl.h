@@ -21,12 +21,11 @@ class WaylandConnection;
 // other names, so everything but the calls is shared. One device serves both the clipboard
 // and the primary selection.
 //
-// Everything another client can send in numbers is read as it arrives (the connection's
-// reading thread): its selections, announced to this device, are let go unread on the main
-// thread; its requests for the agent's bodies are handled on the reading thread at once, each
-// body written as far as the pipe takes it. At most `maxWrites` bodies wait on slow readers at
-// a time (on the main thread, through PipeWrites); a request beyond that has its pipe closed
-// unwritten, so a flood of requests holds no descriptor.
+// Everything another client can send in numbers is handled as it arrives, on the connection's
+// reading thread: its selections, announced to this device, are let go unread; its requests for
+// the agent's bodies have each body written as far as the pipe takes it. At most `maxWrites`
+// bodies wait on slow readers at a time (on the main thread, through PipeWrites); a request
+// beyond that has its pipe closed unwritten, so a flood of requests holds no descriptor.
 class DataControl {
 public:
     enum class Selection { Clipboard, Primary };
@@ -69,8 +68,8 @@ protected:
     virtual void destroySource(void* source) = 0;
     virtual void destroyDevice() = 0;
 
-    // The sources' events, on whichever thread dispatches the reader's queue, under its mutex;
-    // the device's on the main thread.
+    // The device's and the sources' events, on whichever thread dispatches the reader's queue,
+    // under its mutex.
     void handleSend(void* source, const char* mimeType, int fd);
     void handleCancelled(void* source);
     void handleFinished();

@@ -35,6 +35,7 @@ WaylandConnection::WaylandConnection(wl_display* display)
     registry_ = wl_display_get_registry(display_);
     wl_registry_add_listener(registry_, &listener, this);
     readerQueue_ = wl_display_create_queue(display_);
+    drainQueue_ = wl_display_create_queue(display_);
 
     woken_ = std::make_unique<QSocketNotifier>(eventsRead_.get(), QSocketNotifier::Read);
     QObject::connect(woken_.get(), &QSocketNotifier::activated, woken_.get(), [this] {
@@ -64,6 +65,7 @@ WaylandConnection::~WaylandConnection() {
     if (seat_) wl_seat_destroy(seat_);
     if (registry_) wl_registry_destroy(registry_);
     wl_event_queue_destroy(readerQueue_);
+    wl_event_queue_destroy(drainQueue_);
     wl_display_disconnect(display_);
 }
 
@@ -139,7 +141,8 @@ void WaylandConnection::readEvents() {
             wl_display_cancel_read(display_);
             return;
         }
-        if (wl_display_read_events(display_) < 0 || !dispatchReaderQueue()) return readerFailed();
+        if (wl_display_read_events(display_) < 0 || !drain()) return readerFailed();
+        if (!dispatchReaderQueue()) return readerFailed();
         // What its handlers asked for (an offer let go) goes at once, as a plain client's does;
         // a full socket is left to the main thread's flush.
         if (wl_display_flush(display_) < 0 && errno != EAGAIN) return readerFailed();
@@ -151,6 +154,21 @@ void WaylandConnection::readEvents() {
             return readerFailed();
         }
     }
+}
+
+// One read takes in at most libwayland's buffer (4 KiB before libwayland 1.23), and a flood of
+// another client's selections reaches the agent faster than a read per wake-up keeps up with on
+// a busy machine: what the socket holds is read at once, up to what the compositor's buffer to
+// the agent can hold, before any of it is handled. The queue prepared for is one that stays
+// empty, so preparing never waits on the events just read.
+bool WaylandConnection::drain() {
+    for (int reads = 0; reads < maxReadsAtOnce; ++reads) {
+        pollfd fd = {.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0};
+        if (poll(&fd, 1, 0) <= 0) return true;
+        if (wl_display_prepare_read_queue(display_, drainQueue_) != 0) return true;
+        if (wl_display_read_events(display_) < 0) return false;
+    }
+    return true;
 }
 
 // The connection is broken or in error: the main thread ends the agent.

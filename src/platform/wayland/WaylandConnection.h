@@ -98,6 +98,7 @@ private:
     const Global* find(std::string_view interfaceName) const;
     void* bindGlobal(const wl_interface& interface, std::uint32_t maxVersion);
     void readEvents();
+    bool drain();
     void readerFailed();
     bool dispatchReaderQueue();
     void dispatchPendingAndFlush();
@@ -112,6 +113,9 @@ private:
     wl_seat* seat_ = nullptr;
     std::vector<Global> globals_;  // in the order offered
     wl_event_queue* readerQueue_ = nullptr;
+    wl_event_queue* drainQueue_ = nullptr;  // no proxy is on it
+    // Reads of 4 KiB in a row at most: more than a compositor's socket buffer holds.
+    static constexpr int maxReadsAtOnce = 64;
     std::mutex readerMutex_;
     FileDescriptor stopReading_;  // an eventfd the reading thread polls beside the socket
     FileDescriptor eventsRead_;   // an eventfd: the reading thread has queued events
