@@ -104,8 +104,7 @@ protected:
 
     // Whether a dial showed; one that did is closed again. The pointer first rests at the start,
     // long enough for the detector's window and cool-down to pass.
-    template <class Move>
-    bool opensDial(Move&& move) {
+    template <class Move> bool opensDial(Move&& move) {
         mouse.moveTo(startX, startY);
         processEventsFor(700);
         move();
@@ -130,7 +129,8 @@ TEST_F(PointerRate, TheSameShakeOpensTheDialInEveryModeAtEveryRate) {
         for (double rate : {125.0, 250.0, 500.0, 1000.0}) {
             SCOPED_TRACE(std::to_string(int(rate)) + " Hz");
             for (int attempt = 0; attempt < 3; ++attempt)
-                EXPECT_TRUE(opensDial([&] { mouse.strokes(startX, startY, 6, 72, 1500, rate); })) << "attempt " << attempt;
+                EXPECT_TRUE(opensDial([&] { mouse.strokes(startX, startY, 6, 72, 1500, rate); }))
+                    << "attempt " << attempt;
         }
         agent.stop();
     }
@@ -156,7 +156,8 @@ TEST_F(PointerRate, SlowStrokesOpenNothingAtAnyRate) {
 TEST_F(PointerRate, FiveStepsEveryEightMillisecondsWithJitterNeverOpenTheDialInFirmMode) {
     ASSERT_NO_FATAL_FAILURE(startInMode(2));
     for (int attempt = 0; attempt < 3; ++attempt)
-        EXPECT_FALSE(opensDial([&] { mouse.jitteredSteps(startX, startY, 8, 15, 5, 8.0, 1.0); })) << "attempt " << attempt;
+        EXPECT_FALSE(opensDial([&] { mouse.jitteredSteps(startX, startY, 8, 15, 5, 8.0, 1.0); }))
+            << "attempt " << attempt;
 }
 
 }  // namespace

@@ -15,8 +15,8 @@
 #include <cmath>
 #include <thread>
 
-#include "RemoteDesktop.h"
 #include "BusSignalLog.h"
+#include "RemoteDesktop.h"
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
 #include "support/X11Display.h"
@@ -72,7 +72,8 @@ public:
     }
 
     bool pressKey(unsigned keysym) {
-        return call("NotifyKeyboardKeysym", {keysym, true}, true) && call("NotifyKeyboardKeysym", {keysym, false}, true);
+        return call("NotifyKeyboardKeysym", {keysym, true}, true) &&
+               call("NotifyKeyboardKeysym", {keysym, false}, true);
     }
 
 private:
@@ -115,8 +116,7 @@ TEST_F(GnomePointerRate, TheExtensionPacesItsPointerSignals) {
     BusSignalLog sent;
     ASSERT_TRUE(sent.isRunning());
     ASSERT_TRUE(agent.start(display));
-    const QString agentOnBus =
-        QDBusConnection::sessionBus().interface()->serviceOwner("io.github.tavi.Agent").value();
+    const QString agentOnBus = QDBusConnection::sessionBus().interface()->serviceOwner("io.github.tavi.Agent").value();
     ASSERT_FALSE(agentOnBus.isEmpty());
     struct Case {
         double rate;

@@ -82,8 +82,8 @@ public:
         } else if (command == "strokes") {
             int strokes = 0;
             double length = 0, speed = 0, rate = 0, x = 0, y = 0;
-            if (!(words >> strokes >> length >> speed >> rate >> x >> y) || strokes <= 0 || length <= 0 ||
-                speed <= 0 || rate <= 0)
+            if (!(words >> strokes >> length >> speed >> rate >> x >> y) || strokes <= 0 || length <= 0 || speed <= 0 ||
+                rate <= 0)
                 return "usage: strokes N LENGTH SPEED RATE X Y";
             if (version_ < 3) return "the compositor has no absolute pointer motion";
             playStrokes(strokes, length, speed, rate, x, y);

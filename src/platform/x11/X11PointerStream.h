@@ -68,9 +68,9 @@ private:
     void read(unsigned int enableRequest);
     bool takeRecording(unsigned int enableRequest);
     struct RawRead {
-        int moves = 0;                // raw moves that came
+        int moves = 0;                 // raw moves that came
         std::uint32_t newestTime = 0;  // the newest one's server time
-        bool kicked = false;          // our own property change came back
+        bool kicked = false;           // our own property change came back
     };
     RawRead takeRawEvents(std::int64_t nowMs);
     void noteServerTime(std::uint32_t serverMs, std::int64_t nowMs);
