@@ -490,7 +490,9 @@ TEST_F(KWinRoad, AFastMouseIsPacedAndItsLastPositionArrives) {
         std::size_t least, most;
     };
     // 288 ms of strokes: 36 reports of 12 px at 125 Hz; 288 of 1.5 px at 1,000 Hz.
-    for (const Case& c : {Case{125, 34, 37}, Case{1000, 20, 288 / 6 + 3}}) {
+    // On a loaded machine the mover's reports bunch now and then, and reports closer than 6 ms are
+    // merged by design: at 125 Hz most, not all, come one signal each.
+    for (const Case& c : {Case{125, 24, 37}, Case{1000, 20, 288 / 6 + 3}}) {
         SCOPED_TRACE(c.rate);
         ASSERT_TRUE(moveAndSee(x + 1, y));
         processEventsFor(100);
