@@ -1,11 +1,10 @@
 #include "platform/wayland/SeatKeymap.h"
 
-#include <sys/mman.h>
 #include <wayland-client.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include "platform/linux/FileDescriptor.h"
 #include "platform/wayland/WaylandConnection.h"
+#include "platform/wayland/XkbKeyTranslation.h"
 
 namespace tavi {
 namespace {
@@ -62,13 +61,7 @@ void SeatKeymap::capabilitiesChanged(std::uint32_t capabilities) {
 
 // A keymap that cannot be read leaves the last one in use.
 void SeatKeymap::takeKeymap(std::uint32_t format, int fd, std::uint32_t size) {
-    const FileDescriptor owned(fd);
-    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0 || !xkb_) return;
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, owned.get(), 0);
-    if (text == MAP_FAILED) return;
-    xkb_keymap* keymap = xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(text), size - 1,
-                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    munmap(text, size);
+    xkb_keymap* keymap = keymapFromCompositor(xkb_, format, fd, size);
     if (!keymap) return;
     xkb_keymap_unref(keymap_);
     keymap_ = keymap;

@@ -1,7 +1,6 @@
 #include "platform/wayland/WaylandSeatInput.h"
 
 #include <linux/input-event-codes.h>
-#include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-cursor.h>
@@ -11,7 +10,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/linux/FileDescriptor.h"
 #include "platform/wayland/WaylandConnection.h"
 #include "platform/wayland/XkbKeyTranslation.h"
 
@@ -164,13 +162,7 @@ void WaylandSeatInput::capabilitiesChanged(std::uint32_t capabilities) {
 }
 
 void WaylandSeatInput::takeKeymap(std::uint32_t format, int fd, std::uint32_t size) {
-    const FileDescriptor owned(fd);
-    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0) return;
-    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, owned.get(), 0);
-    if (text == MAP_FAILED) return;
-    xkb_keymap* keymap = xkb_keymap_new_from_buffer(xkb_, static_cast<const char*>(text), size - 1,
-                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
-    munmap(text, size);
+    xkb_keymap* keymap = keymapFromCompositor(xkb_, format, fd, size);
     if (!keymap) return;
     xkb_state_unref(keyState_);
     xkb_keymap_unref(keymap_);

@@ -1,9 +1,14 @@
 #include "platform/wayland/XkbKeyTranslation.h"
 
+#include <sys/mman.h>
+#include <wayland-client-protocol.h>
+
 #include <QChar>
 #include <QString>
 #include <algorithm>
 #include <utility>
+
+#include "platform/linux/FileDescriptor.h"
 
 namespace tavi {
 namespace {
@@ -117,6 +122,17 @@ std::optional<std::uint32_t> evdevKeyTyping(xkb_keymap* keymap, xkb_layout_index
         if (const auto key = keyTypingIn(keymap, other, keysym)) return key;
     }
     return std::nullopt;
+}
+
+xkb_keymap* keymapFromCompositor(xkb_context* context, std::uint32_t format, int fd, std::uint32_t size) {
+    const FileDescriptor owned(fd);
+    if (format != WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1 || size == 0 || !context) return nullptr;
+    void* text = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, owned.get(), 0);
+    if (text == MAP_FAILED) return nullptr;
+    xkb_keymap* keymap = xkb_keymap_new_from_buffer(context, static_cast<const char*>(text), size - 1,
+                                                    XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    munmap(text, size);
+    return keymap;
 }
 
 }  // namespace tavi

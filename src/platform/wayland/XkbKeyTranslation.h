@@ -9,6 +9,10 @@
 
 namespace tavi {
 
+// The keymap a wl_keyboard's keymap event hands over (the descriptor is closed either way); null
+// when it is not xkb text or does not compile. The caller owns the keymap.
+xkb_keymap* keymapFromCompositor(xkb_context* context, std::uint32_t format, int fd, std::uint32_t size);
+
 // A key press of the compositor's keyboard (an evdev code in the keymap's current state) as the
 // QKeyEvent Qt's xcb platform makes of the same press: Qt's key, its modifiers and its text.
 std::unique_ptr<QKeyEvent> qtKeyPress(xkb_state* state, std::uint32_t evdevCode);
