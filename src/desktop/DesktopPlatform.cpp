@@ -150,18 +150,6 @@ bool isWaylandSessionOf(std::string_view desktop) {
 std::function<QPoint()> menuPointerFrom(std::shared_ptr<PointerSource> pointer) {
     return [pointer = std::move(pointer)] { return menuPointOf(*pointer); };
 }
-
-// A pointer source that others share: the event monitors own theirs, the tray menu asks it too.
-class SharedPointerSource : public PointerSource {
-public:
-    explicit SharedPointerSource(std::shared_ptr<PointerSource> source) : source_(std::move(source)) {}
-    bool start(std::function<void(QPointF)> onMove) override { return source_->start(std::move(onMove)); }
-    void stop() override { source_->stop(); }
-    std::optional<QPointF> location() override { return source_->location(); }
-
-private:
-    std::shared_ptr<PointerSource> source_;
-};
 #endif
 
 #if TAVI_HAS_WLROOTS
@@ -233,8 +221,7 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::gnomeServices(s
     SessionServices services{
         .workspace = std::make_unique<QtWorkspace>(shell),
         .keyEvents = std::make_unique<GnomeKeyEvents>(shell),
-        .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer),
-                                                           [dialKeys](bool take) { dialKeys->capture(take); }),
+        .eventMonitors = std::make_unique<QtEventMonitors>(pointer, [dialKeys](bool take) { dialKeys->capture(take); }),
         .accessibility = std::make_unique<GnomeAccessibility>(shell),
         .menuPointer = menuPointerFrom(pointer),
         .windowSystem = std::make_unique<X11WindowSystem>()};
@@ -286,7 +273,7 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::kdeServices(std
             [held = std::make_shared<X11HeldModifiers>()](std::uint64_t allowed, std::chrono::milliseconds limit) {
                 return held->awaitReleased(allowed, limit);
             }),
-        .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer)),
+        .eventMonitors = std::make_unique<QtEventMonitors>(pointer),
         .accessibility = std::make_unique<KWinAccessibility>(script, inputReady),
         .menuPointer = menuPointerFrom(pointer),
         .windowing = std::move(windowing)};
@@ -326,14 +313,13 @@ std::optional<DesktopPlatform::SessionServices> DesktopPlatform::wlrootsServices
     }
 #endif
     auto pointer = std::make_shared<WlrootsPointerSource>(sessions);
-    SessionServices services{
-        .wayland = wayland,
-        .workspace = std::make_unique<QtWorkspace>(std::move(windows)),
-        .keyEvents = std::make_unique<VirtualKeyboardKeyEvents>(wayland),
-        .eventMonitors = std::make_unique<QtEventMonitors>(std::make_unique<SharedPointerSource>(pointer)),
-        .accessibility = std::make_unique<WlrootsAccessibility>(wayland, sessions),
-        .menuPointer = menuPointerFrom(pointer),
-        .windowing = LayerShellWindowing::create(*wayland)};
+    SessionServices services{.wayland = wayland,
+                             .workspace = std::make_unique<QtWorkspace>(std::move(windows)),
+                             .keyEvents = std::make_unique<VirtualKeyboardKeyEvents>(wayland),
+                             .eventMonitors = std::make_unique<QtEventMonitors>(pointer),
+                             .accessibility = std::make_unique<WlrootsAccessibility>(wayland, sessions),
+                             .menuPointer = menuPointerFrom(pointer),
+                             .windowing = LayerShellWindowing::create(*wayland)};
     addDataControlClipboard(services);
     if (!services.windowing) {
 #if TAVI_HAS_X11

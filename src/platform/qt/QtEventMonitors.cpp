@@ -10,7 +10,7 @@
 
 namespace tavi {
 
-QtEventMonitors::QtEventMonitors(std::unique_ptr<PointerSource> pointer, std::function<void(bool)> takeKeys)
+QtEventMonitors::QtEventMonitors(std::shared_ptr<PointerSource> pointer, std::function<void(bool)> takeKeys)
     : pointer_(std::move(pointer)), takeKeys_(std::move(takeKeys)) {}
 
 QtEventMonitors::~QtEventMonitors() {

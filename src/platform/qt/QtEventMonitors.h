@@ -18,7 +18,7 @@ namespace tavi {
 // for a session whose dial does not get the keyboard by itself (GNOME's extension takes the keys).
 class QtEventMonitors : public QObject, public EventMonitors {
 public:
-    explicit QtEventMonitors(std::unique_ptr<PointerSource> pointer, std::function<void(bool)> takeKeys = nullptr);
+    explicit QtEventMonitors(std::shared_ptr<PointerSource> pointer, std::function<void(bool)> takeKeys = nullptr);
     ~QtEventMonitors() override;
 
     std::optional<MonitorToken> addGlobalMonitor(std::uint64_t mask,
@@ -37,7 +37,7 @@ private:
     void pointerMoved(QPointF location);
     void filterKeys(bool on);
 
-    std::unique_ptr<PointerSource> pointer_;
+    std::shared_ptr<PointerSource> pointer_;
     std::function<void(bool)> takeKeys_;
     bool pointerStarted_ = false;
     std::uint64_t nextId_ = 1;
