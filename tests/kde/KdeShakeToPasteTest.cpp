@@ -17,9 +17,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <csignal>
 #include <functional>
 #include <iostream>
@@ -35,6 +33,7 @@
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
 #include "support/KWinLayouts.h"
+#include "support/LayerPanelRoad.h"
 #include "support/WaylandPasteTarget.h"
 #include "support/X11Display.h"
 
@@ -76,16 +75,6 @@ private:
     QPoint at_;
 };
 
-// The dial's layer surface as the agent committed it (its test hook writes one line per panel).
-struct Placement {
-    int width = 0, height = 0;
-    unsigned anchors = 0;
-    int top = 0, right = 0, bottom = 0, left = 0;
-    QPoint centre() const { return {left + width / 2, top + height / 2}; }
-};
-
-constexpr unsigned anchorTop = 1, anchorLeft = 4;
-
 // The screen's pixels in `area`, through KWin's screenshot interface, which KWin serves only to a
 // program whose desktop entry lists it (this test program's, see CMakeLists.txt). KWin writes
 // the raw image into a pipe and says its layout in the reply.
@@ -117,16 +106,6 @@ std::optional<QImage> screenshot(QRect area) {
     return QImage(reinterpret_cast<const uchar*>(pixels.constData()), width, height, stride,
                   QImage::Format(layout.value("format").toInt()))
         .convertToFormat(QImage::Format_ARGB32);
-}
-
-// The share of the pixels in `part` (in both images' coordinates) that differ between them.
-double changedShare(const QImage& before, const QImage& after, QRect part) {
-    part &= before.rect() & after.rect();
-    if (part.isEmpty()) return 0;
-    qsizetype changed = 0;
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        for (int x = part.left(); x <= part.right(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
-    return double(changed) / double(part.width() * part.height());
 }
 
 // What the dial showed, seen one of two ways. Where KWin serves its screenshot interface (it needs
@@ -251,21 +230,7 @@ protected:
         return passed;
     }
 
-    std::vector<Placement> placements() const {
-        std::vector<Placement> found;
-        QFile file(placements_);
-        if (!file.open(QIODevice::ReadOnly)) return found;
-        static const QRegularExpression line(
-            R"(size=(\d+)x(\d+) anchors=(\d+) margins=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
-        for (const QByteArray& text : file.readAll().split('\n')) {
-            const auto match = line.match(QString::fromLatin1(text));
-            if (!match.hasMatch()) continue;
-            found.push_back({match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toUInt(),
-                             match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
-                             match.captured(7).toInt()});
-        }
-        return found;
-    }
+    std::vector<Placement> placements() const { return placementsIn(placements_); }
     // The dial's surface, once the agent has committed one.
     std::optional<Placement> waitForDial() {
         processEventsUntil([&] { return !placements().empty(); }, 5000);
@@ -313,22 +278,6 @@ protected:
     WaylandPasteTarget target;
     Agent agent;
 };
-
-void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, const std::vector<std::string>& urls) {
-    ASSERT_EQ(pastes.size(), urls.size());
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-        const std::string path = QUrl(QString::fromStdString(urls[i])).toLocalFile().toStdString();
-        EXPECT_EQ(pastes[i].body("text/uri-list"), urls[i] + "\r\n") << i;
-        EXPECT_EQ(pastes[i].body("x-special/gnome-copied-files"), "copy\n" + urls[i]) << i;
-        EXPECT_EQ(pastes[i].body("x-special/mate-copied-files"), "copy\n" + urls[i]) << i;
-        // Qt 6.8 and later list the UTF-8 text only as text/plain, which they read from it.
-        const std::string utf8 = pastes[i].body("text/plain;charset=utf-8");
-        if (utf8 != "-") {
-            EXPECT_EQ(utf8, path) << i;
-        }
-        EXPECT_EQ(pastes[i].body("text/plain"), path) << i;
-    }
-}
 
 TEST_F(KdeShakeToPaste, ShakeOverNativeWindowOpensDialAtPointerAndDigitPastesTwoNewestOldestFirst) {
     const auto urls = agent.addDownloads({"old.txt", "สอง two.txt", "newest.png"});

@@ -4,36 +4,29 @@
 // Xvfb, which the compositor reads as its seat's input. Where it lacks cursor sessions (before wlroots
 // 0.19) the road is skipped and only the alert case runs.
 #include <linux/input-event-codes.h>
-#include <sys/socket.h>
-#include <sys/un.h>
 #include <wayland-client.h>
-#include <wayland-server.h>
 #include <xkbcommon/xkbcommon.h>
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
-#include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QRegularExpression>
 #include <QTemporaryDir>
-#include <QUrl>
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
-#include <cstring>
 #include <iostream>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/wlroots/VirtualKeyboardKeyEvents.h"
 #include "support/Agent.h"
+#include "support/BareCompositor.h"
 #include "support/DesktopTest.h"
+#include "support/LayerPanelRoad.h"
 #include "support/WaylandPasteTarget.h"
 #include "support/X11Display.h"
 
@@ -127,41 +120,6 @@ private:
     QPoint at_;
 };
 
-// The dial's layer surface as the agent committed it (its test hook writes one line per panel).
-struct Placement {
-    int width = 0, height = 0;
-    unsigned anchors = 0;
-    int top = 0, right = 0, bottom = 0, left = 0;
-    QPoint centre() const { return {left + width / 2, top + height / 2}; }
-};
-
-constexpr unsigned anchorTop = 1, anchorLeft = 4;
-
-std::vector<Placement> placementsIn(const QString& path) {
-    std::vector<Placement> found;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) return found;
-    static const QRegularExpression line(R"(size=(\d+)x(\d+) anchors=(\d+) margins=(-?\d+),(-?\d+),(-?\d+),(-?\d+))");
-    for (const QByteArray& text : file.readAll().split('\n')) {
-        const auto match = line.match(QString::fromLatin1(text));
-        if (!match.hasMatch()) continue;
-        found.push_back({match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toUInt(),
-                         match.captured(4).toInt(), match.captured(5).toInt(), match.captured(6).toInt(),
-                         match.captured(7).toInt()});
-    }
-    return found;
-}
-
-// The share of the pixels in `part` (in both images' coordinates) that differ between them.
-double changedShare(const QImage& before, const QImage& after, QRect part) {
-    part &= before.rect() & after.rect();
-    if (part.isEmpty()) return 0;
-    qsizetype changed = 0;
-    for (int y = part.top(); y <= part.bottom(); ++y)
-        for (int x = part.left(); x <= part.right(); ++x) changed += before.pixel(x, y) != after.pixel(x, y);
-    return double(changed) / double(part.width() * part.height());
-}
-
 // Quick strokes right and left about the pointer: two reversals, a shake for the first launch's
 // sensitivity. Returns every point the pointer passed through.
 std::set<std::pair<int, int>> shake(OuterInput& input) {
@@ -182,26 +140,12 @@ bool swaymsg(const QStringList& arguments) {
     return process.waitForFinished(5000) && process.exitCode() == 0;
 }
 
-void expectPastedFiles(const std::vector<WaylandPasteTarget::Paste>& pastes, const std::vector<std::string>& urls) {
-    ASSERT_EQ(pastes.size(), urls.size());
-    for (std::size_t i = 0; i < urls.size(); ++i) {
-        const std::string path = QUrl(QString::fromStdString(urls[i])).toLocalFile().toStdString();
-        EXPECT_EQ(pastes[i].body("text/uri-list"), urls[i] + "\r\n") << i;
-        EXPECT_EQ(pastes[i].body("x-special/gnome-copied-files"), "copy\n" + urls[i]) << i;
-        EXPECT_EQ(pastes[i].body("x-special/mate-copied-files"), "copy\n" + urls[i]) << i;
-        EXPECT_EQ(pastes[i].body("text/plain"), path) << i;
-        // The UTF-8 text's own type, under the name this Qt lists it by (6.11 folds
-        // text/plain;charset=utf-8 into text/plain and lists UTF8_STRING instead).
-        const std::string utf8 = pastes[i].body("text/plain;charset=utf-8");
-        const std::string x11Utf8 = pastes[i].body("UTF8_STRING");
-        EXPECT_TRUE(utf8 != "-" || x11Utf8 != "-") << i;
-        if (utf8 != "-") {
-            EXPECT_EQ(utf8, path) << i;
-        }
-        if (x11Utf8 != "-") {
-            EXPECT_EQ(x11Utf8, path) << i;
-        }
-    }
+// The same, and the UTF-8 text is offered under one of its own types too (this Qt lists one).
+void expectPastedFilesWithUtf8Type(const std::vector<WaylandPasteTarget::Paste>& pastes,
+                                   const std::vector<std::string>& urls) {
+    expectPastedFiles(pastes, urls);
+    for (std::size_t i = 0; i < pastes.size(); ++i)
+        EXPECT_TRUE(pastes[i].body("text/plain;charset=utf-8") != "-" || pastes[i].body("UTF8_STRING") != "-") << i;
 }
 
 // The output's scale: the outer display's pixels are that many times the layout's points.
@@ -297,7 +241,7 @@ TEST_F(WlrootsShakeToPaste, ShakeOverNativeWindowOpensDialAtPointerAndDigitPaste
     input.key(KEY_2);
     ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= 2; }, 10000)) << target.state().toStdString();
     processEventsFor(800);
-    expectPastedFiles(target.pastes(), {urls[1], urls[2]});
+    expectPastedFilesWithUtf8Type(target.pastes(), {urls[1], urls[2]});
     EXPECT_EQ(target.count("key"), 0u) << "a key reached the application in front: " << target.state().toStdString();
     EXPECT_TRUE(target.isActive()) << "the target did not get the focus back";
     EXPECT_EQ(target.count("deactivated"), 1u) << target.state().toStdString();
@@ -352,7 +296,7 @@ TEST_F(WlrootsShakeToPaste, DvorakLayoutStillGetsCtrlV) {
     const bool userLayout = processEventsUntil([&] { return target.count("key K") == 2; }, 3000);
     swaymsg({"input", "type:keyboard", "xkb_variant", ""});
     ASSERT_TRUE(pasted) << target.state().toStdString();
-    expectPastedFiles(target.pastes(), urls);
+    expectPastedFilesWithUtf8Type(target.pastes(), urls);
     EXPECT_EQ(target.count("key Ctrl+K"), 0u) << target.state().toStdString();
     EXPECT_TRUE(userLayout) << target.state().toStdString();
 }
@@ -372,7 +316,7 @@ TEST_F(WlrootsShakeToPaste, AHeldShiftIsNotAddedToThePasteShortcut) {
     input.press(KEY_LEFTSHIFT, false);
     ASSERT_TRUE(pasted) << target.state().toStdString();
     processEventsFor(300);
-    expectPastedFiles(target.pastes(), urls);
+    expectPastedFilesWithUtf8Type(target.pastes(), urls);
     EXPECT_EQ(target.count("key"), 0u) << target.state().toStdString();
     // The Shift the user held is theirs: with it, their keys are shifted as before.
     input.press(KEY_LEFTSHIFT, true);
@@ -441,7 +385,7 @@ TEST_F(WlrootsShakeToPasteTerminal, PasteShortcutFollowsTheAppId) {
     input.key(KEY_2);
     ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= 2; }, 10000)) << target.state().toStdString();
     processEventsFor(500);
-    expectPastedFiles(target.pastes(), urls);
+    expectPastedFilesWithUtf8Type(target.pastes(), urls);
     EXPECT_EQ(target.count("key"), 0u) << "another shortcut was typed: " << target.state().toStdString();
 }
 
@@ -494,40 +438,6 @@ TEST(WlrootsAlert, WithoutThePointerTheAlertShowsNamesWhatIsMissingAndTheAgentKe
     processEventsFor(500);
     EXPECT_TRUE(agent.isRunning());
 }
-
-// A compositor with no globals at all, serving on its own thread: a Wayland session that no
-// backend of the agent's serves.
-class BareCompositor {
-public:
-    explicit BareCompositor(const std::string& socketPath) : display_(wl_display_create()) {
-        const int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-        listening_ = bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(fd, 4) == 0 &&
-                     wl_display_add_socket_fd(display_, fd) == 0;
-        thread_ = std::thread([this] {
-            wl_event_loop* loop = wl_display_get_event_loop(display_);
-            while (running_) {
-                wl_event_loop_dispatch(loop, 20);
-                wl_display_flush_clients(display_);
-            }
-            wl_display_destroy_clients(display_);
-        });
-    }
-    ~BareCompositor() {
-        running_ = false;
-        thread_.join();
-        wl_display_destroy(display_);
-    }
-    bool listening() const { return listening_; }
-
-private:
-    wl_display* display_;
-    bool listening_ = false;
-    std::atomic<bool> running_{true};
-    std::thread thread_;
-};
 
 // A Wayland session that neither GNOME, KDE nor the wlroots backend serves is never silent:
 // under XWayland the X11 check would pass (RECORD and XTEST are there, though they see only X11
