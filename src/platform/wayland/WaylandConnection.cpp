@@ -159,10 +159,17 @@ void WaylandConnection::readEvents() {
 // One read takes in at most libwayland's buffer (4 KiB before libwayland 1.23), and a flood of
 // another client's selections reaches the agent faster than a read per wake-up keeps up with on
 // a busy machine: what the socket holds is read at once, up to what the compositor's buffer to
-// the agent can hold, before any of it is handled. The queue prepared for is one that stays
-// empty, so preparing never waits on the events just read.
+// the agent can hold. Each read's events are handled before the next read, as a request for the
+// agent's body brings a descriptor that is closed only when handled: read ahead, a flood of
+// requests had the agent take in some 1,800 at once, and each growth of a threaded process's
+// descriptor table waits for an RCU grace period, tens of milliseconds on a busy machine, in
+// which KWin's buffer to the agent filled (past the descriptor limit the kernel would drop them
+// instead, and the connection fail). One read brings 28 descriptors at most (libwayland's limit
+// per message). The queue prepared for is one that stays empty, so preparing never waits on the
+// events just read.
 bool WaylandConnection::drain() {
     for (int reads = 0; reads < maxReadsAtOnce; ++reads) {
+        if (!dispatchReaderQueue()) return false;
         pollfd fd = {.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0};
         if (poll(&fd, 1, 0) <= 0) return true;
         if (wl_display_prepare_read_queue(display_, drainQueue_) != 0) return true;
