@@ -75,7 +75,8 @@ protected:
     // clicks it, as a user starts. RemoteDesktop moves only relatively and with acceleration, so
     // the test steers by where the target says the pointer is over it; from the bottom right
     // corner (the top left one opens the overview) towards the screen's centre when the
-    // pointer is not over it.
+    // pointer is not over it. The probes and the way back from the corner are quick horizontal
+    // reversals, which an agent the extension serves takes for a shake: steer before it is served.
     bool pointAndClickAtCentre() { return pointAndClickAt(target); }
     bool pointAndClickAt(WaylandPasteTarget& window) {
         constexpr QPoint middle{200, 150};
@@ -305,6 +306,16 @@ TEST_F(GnomeShakeToPaste, StrangerHoldingTheNameFirstGetsNothingAndTheAgentTakes
     ASSERT_TRUE(processEventsUntil([&] { return agent.errors().contains(held); }, 5000))
         << agent.errors().toStdString();
     EXPECT_EQ(nameOwner(), stranger.baseService());
+    // Its launch check ran while the stranger held the name, so the alert says it is not served.
+    // The alert covers the target: closed, and the target clicked again, while the agent still
+    // waits in the queue, since to an agent the extension serves the steering would be a shake.
+    const auto alert = [&] { return display.shownWindowTitled("tavi", "Tavi"); };
+    ASSERT_TRUE(processEventsUntil([&] { return alert().has_value(); }, 10000))
+        << "no alert: the queued agent was served";
+    closeWindow(alert()->id);
+    ASSERT_TRUE(processEventsUntil([&] { return !alert(); }, 5000));
+    ASSERT_TRUE(pointAndClickAtCentre());
+    ASSERT_TRUE(processEventsUntil([&] { return target.isActive(); }, 5000));
     // Waiting in the queue, the agent has nothing either.
     shake();
     processEventsFor(1000);
@@ -312,13 +323,15 @@ TEST_F(GnomeShakeToPaste, StrangerHoldingTheNameFirstGetsNothingAndTheAgentTakes
 
     stranger.unregisterService(agentName);
     ASSERT_TRUE(processEventsUntil([&] { return nameOwnerPid() == uint(agent.pid()); }, 3000));
-    // The alert said at launch that the agent was not served; it covers the target.
-    if (const auto alert = display.shownWindowTitled("tavi", "Tavi")) closeWindow(alert->id);
-    ASSERT_TRUE(processEventsUntil([&] { return !display.shownWindowTitled("tavi", "Tavi"); }, 5000));
-    ASSERT_TRUE(pointAndClickAtCentre());
-    ASSERT_TRUE(processEventsUntil([&] { return target.isActive(); }, 5000));
+    // Served once the extension has looked the new owner up. Vertical moves, which make no shake.
+    const auto served = [&] { return sent.count("PointerMoved", nameOwner()) > 0; };
+    for (int i = 0; i < 50 && !served(); ++i) {
+        input.movePointer(0, i % 2 ? -3 : 3);
+        processEventsUntil(served, 100);
+    }
+    ASSERT_TRUE(served()) << "the agent got the name but no pointer";
     shake();
-    ASSERT_TRUE(waitForDial()) << "the agent got the name but no pointer";
+    ASSERT_TRUE(waitForDial()) << "the agent got the pointer but opened no dial";
     input.pressKey(XK_2);
     ASSERT_TRUE(processEventsUntil([&] { return target.pastes().size() >= 2; }, 10000)) << target.state().toStdString();
     EXPECT_EQ(target.pastes()[0].body("text/uri-list"), urls[0] + "\r\n");
