@@ -220,16 +220,23 @@ TEST(DataControlForms, TheStandardFormWhereOfferedServesReadersOfEitherForm) {
 
 // Hostile clients of the session: floods that must leave the agent connected, holding nothing
 // after them, and pasting as before. The agent's main thread is kept busy while they start, as
-// a working agent's may be: nothing of them may wait for it.
+// a working agent's may be: nothing of them may wait for it. The agent here has a connection of
+// its own, so that a compositor that drops it fails this case alone.
 class DataControlFloods : public ::testing::Test {
 protected:
     static constexpr std::chrono::milliseconds recoveryLimit{6000};
     static constexpr std::chrono::milliseconds busy{2000};
 
-    void SetUp() override {
-        ASSERT_TRUE(test::sessionConnection());
-        clipboard_ = WaylandPasteboard::create(test::sessionConnection(), Selection::Clipboard);
-        primary_ = WaylandPasteboard::create(test::sessionConnection(), Selection::Primary);
+    void SetUp() override { connect(); }
+
+    void connect() {
+        clipboard_.reset();
+        primary_.reset();
+        test::ensureCoreApplication();
+        connection_ = WaylandConnection::connect();
+        ASSERT_TRUE(connection_);
+        clipboard_ = WaylandPasteboard::create(connection_, Selection::Clipboard);
+        primary_ = WaylandPasteboard::create(connection_, Selection::Primary);
         ASSERT_TRUE(clipboard_ && primary_);
         // A writing left over from an earlier test would count against the figures here.
         ASSERT_TRUE(test::processEventsUntil([&] { return clipboard_->pendingWrites() == 0; },
@@ -254,6 +261,22 @@ protected:
         return flooder.canReadLine() && flooder.readLine().trimmed() == "flooded";
     }
 
+    // Whether a listening client is still connected, by the round trip it makes on being asked.
+    static bool stillConnected(QProcess& listener) {
+        listener.write("check\n");
+        listener.waitForBytesWritten(1000);
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 5000) {
+            while (listener.canReadLine()) {
+                if (listener.readLine().trimmed() == "connected") return true;
+            }
+            if (listener.state() != QProcess::Running) return false;
+            listener.waitForReadyRead(100);
+        }
+        return false;
+    }
+
     // The descriptors back to `baseline`, within the limit; the time it took, or -1.
     long long recover(int baseline, const char* what) {
         QElapsedTimer clock;
@@ -274,14 +297,15 @@ protected:
     }
 
     void expectPasteWorks() {
-        ASSERT_FALSE(test::sessionConnection()->isLost()) << "the compositor dropped the agent";
-        ASSERT_TRUE(test::sessionConnection()->roundtrip());
+        ASSERT_FALSE(connection_->isLost()) << "the compositor dropped the agent";
+        ASSERT_TRUE(connection_->roundtrip());
         ASSERT_TRUE(clipboard_->writeObjects({fileItem("file:///tmp/after", "/tmp/after")}));
         ASSERT_TRUE(primary_->writeObjects({fileItem("file:///tmp/after-primary", "/tmp/after-primary")}));
         EXPECT_EQ(read(Selection::Clipboard, "text/uri-list"), "file:///tmp/after\r\n");
         EXPECT_EQ(read(Selection::Primary, "text/plain"), "/tmp/after-primary");
     }
 
+    std::shared_ptr<WaylandConnection> connection_;
     std::unique_ptr<WaylandPasteboard> clipboard_;
     std::unique_ptr<WaylandPasteboard> primary_;
     std::size_t peakWrites_ = 0;
@@ -316,33 +340,53 @@ TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
 
 // Every selection is announced to the agent's one device with all its types. (When the storm
 // begins by replacing a selection another client holds, KWin 5.27 now and then drops plain
-// listeners as well, so it starts on an empty clipboard.)
+// listeners as well, so it starts on an empty clipboard.) The reference is a plain listener of
+// the same storm: on a machine too slow for KWin 5.27 to keep even that one (it drops a client
+// whose buffer fills, and both go together), the storm says nothing of the agent and is tried
+// again on a fresh connection; where the listener stays, the agent must stay too.
 TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentConnected) {
-    // An idle agent's event loop runs before the storm (straight after the request flood, with
-    // the loop kept from running, KWin 5.27 and sway still drop the agent now and then).
-    test::processEventsUntil([] { return false; }, 1000);
-    // The reference: a plain listener that does nothing else.
-    QProcess listener;
-    listener.start(DATA_CONTROL_CLIENT, {"listen"});
-    ASSERT_TRUE(listener.waitForReadyRead(5000));
-    QProcess flooder;
-    ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
-    const int baseline = openDescriptors();
-    QElapsedTimer clock;
-    clock.start();
-    flooder.write("go\n");
-    flooder.waitForBytesWritten(1000);
-    std::this_thread::sleep_for(busy);
-    ASSERT_TRUE(flooder.waitForFinished(120000));
-    EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
-    EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
-    std::printf("1000 selections of 300 types: sent in %lld ms; a plain listener %s\n", clock.elapsed(),
-                listener.state() == QProcess::Running ? "stayed connected" : "was dropped");
-    listener.kill();
-    listener.waitForFinished();
-    EXPECT_FALSE(test::sessionConnection()->isLost()) << "the compositor dropped the agent";
-    EXPECT_GE(recover(baseline, "1000 selections of 300 types"), 0);
-    expectPasteWorks();
+    constexpr int attempts = 3;
+    for (int attempt = 1;; ++attempt) {
+        // An idle agent's event loop runs before the storm (straight after the request flood,
+        // with the loop kept from running, KWin 5.27 and sway still drop the agent now and then).
+        test::processEventsUntil([] { return false; }, 1000);
+        QProcess listener;
+        listener.start(DATA_CONTROL_CLIENT, {"listen"});
+        ASSERT_TRUE(listener.waitForReadyRead(5000));
+        ASSERT_EQ(listener.readLine().trimmed(), "listening");
+        QProcess flooder;
+        ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
+        const int baseline = openDescriptors();
+        QElapsedTimer clock;
+        clock.start();
+        flooder.write("go\n");
+        flooder.waitForBytesWritten(1000);
+        std::this_thread::sleep_for(busy);
+        ASSERT_TRUE(flooder.waitForFinished(120000));
+        EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
+        EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
+        const long long sent = clock.elapsed();
+        // Either is told of a drop only by a request of its own: each makes a round trip.
+        const bool listenerStayed = stillConnected(listener);
+        const bool agentStayed = connection_->roundtrip();
+        std::printf("1000 selections of 300 types, storm %d: sent in %lld ms; a plain listener %s, the agent %s\n",
+                    attempt, sent, listenerStayed ? "stayed connected" : "was dropped",
+                    agentStayed ? "stayed connected" : "was dropped");
+        listener.kill();
+        listener.waitForFinished();
+        if (listenerStayed) {
+            ASSERT_TRUE(agentStayed) << "KWin dropped the agent but not a plain listener of the same storm";
+            EXPECT_GE(recover(baseline, "1000 selections of 300 types"), 0);
+            expectPasteWorks();
+            return;
+        }
+        if (attempt == attempts)
+            GTEST_SKIP() << "KWin dropped the plain reference listener in each of " << attempts
+                         << " storms: on this machine it keeps no client through the storm, so the agent "
+                            "cannot be judged by it";
+        ASSERT_NO_FATAL_FAILURE(connect());
+    }
 }
+
 }  // namespace
 }  // namespace tavi

@@ -7,7 +7,10 @@
 //   --wlr        wlroots' data control even where the compositor offers the standard one
 //   protocol     prints the data control manager's interface in use
 //   listen       reads every selection announced and lets it go unread, as a plain clipboard
-//                listener does; prints "listening", then runs until killed or dropped
+//                listener does; prints "listening", then runs until killed or dropped. On each
+//                line on standard input it makes a round trip and prints "connected": KWin 5.27
+//                tells a client it has dropped for a full buffer only on that client's next
+//                request, so a listener that only reads goes on looking connected
 //   types        prints the offered types, one a line
 //   read TYPE    prints that type's body as received
 //   copy TEXT    takes the selection with TEXT as text, prints "copied" once the compositor has
@@ -125,14 +128,7 @@ public:
             return 0;
         }
         if (command == "copy") return copy(argument);
-        if (command == "listen") {
-            flooding_ = true;  // its offers are let go once announced
-            std::printf("listening\n");
-            std::fflush(stdout);
-            while (wl_display_dispatch(display_) >= 0) {
-            }
-            return 1;
-        }
+        if (command == "listen") return listen();
         if (command == "flood-selections" && count == 2)
             return floodSelections(std::atoi(arguments[0]), std::atoi(arguments[1]));
         typename P::Offer* offer = primary_ ? primary_offer_ : clipboard_;
@@ -221,6 +217,46 @@ private:
         while (wl_display_dispatch(display_) >= 0) {
         }
         return 0;
+    }
+
+    // As wl_display_dispatch does, with standard input watched beside the connection.
+    int listen() {
+        flooding_ = true;  // its offers are let go once announced
+        std::printf("listening\n");
+        std::fflush(stdout);
+        pollfd fds[] = {{.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0},
+                        {.fd = STDIN_FILENO, .events = POLLIN, .revents = 0}};
+        for (;;) {
+            while (wl_display_prepare_read(display_) != 0) {
+                if (wl_display_dispatch_pending(display_) < 0) return 1;
+            }
+            if (wl_display_flush(display_) < 0 && errno != EAGAIN) {
+                wl_display_cancel_read(display_);
+                return 1;
+            }
+            if (poll(fds, 2, -1) < 0) {
+                wl_display_cancel_read(display_);
+                if (errno == EINTR) continue;
+                return 1;
+            }
+            if (fds[0].revents) {
+                if (wl_display_read_events(display_) < 0) return 1;
+            } else {
+                wl_display_cancel_read(display_);
+            }
+            if (wl_display_dispatch_pending(display_) < 0) return 1;
+            if (fds[1].revents) {
+                char lines[64];
+                const ssize_t length = ::read(STDIN_FILENO, lines, sizeof lines);
+                if (length <= 0) fds[1].fd = -1;  // its end: no more questions
+                for (ssize_t i = 0; i < length; ++i) {
+                    if (lines[i] != '\n') continue;
+                    if (wl_display_roundtrip(display_) < 0) return 1;
+                    std::printf("connected\n");
+                    std::fflush(stdout);
+                }
+            }
+        }
     }
 
     int floodSelections(int count, int typeCount) {
