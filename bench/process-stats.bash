@@ -5,3 +5,62 @@ cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {pri
 switches() { cat /proc/"$1"/task/*/status | awk '/^voluntary_ctxt_switches/ {s += $2} END {print s + 0}'; }
 # The switches over 10 s in which nothing is asked of it.
 idle_switches() { local before; before=$(switches "$1"); sleep 10; echo $(($(switches "$1") - before)); }
+
+# Medians of numbers, one a line.
+median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+
+# Cores of their own for what a benchmark measures, so that the rest of the machine disturbs it
+# less: BENCH_CPUS lists them (e.g. "8 9 10 11 12-14"): the display server or compositor, the
+# agent, the bare reference client, the input driver, then the rest (this script and everything
+# else it starts). Unset, the last five of the cores this script may use when it may use eight or
+# more; none on a smaller machine. BENCH_CPUS=none pins nothing.
+expand_cpus() {
+  local part
+  for part in ${1//,/ }; do
+    if [[ $part == *-* ]]; then seq "${part%-*}" "${part#*-}"; else echo "$part"; fi
+  done
+}
+bench_cpus=()
+if [ "${BENCH_CPUS:-}" != none ]; then
+  if [ -n "${BENCH_CPUS:-}" ]; then
+    mapfile -t bench_cpus < <(expand_cpus "$BENCH_CPUS")
+  else
+    mapfile -t bench_cpus < <(expand_cpus "$(awk '/^Cpus_allowed_list/ {print $2}' /proc/self/status)")
+    if [ "${#bench_cpus[@]}" -ge 8 ]; then bench_cpus=("${bench_cpus[@]: -5}"); else bench_cpus=(); fi
+  fi
+  [ "${#bench_cpus[@]}" -ge 5 ] || bench_cpus=()
+fi
+declare -A bench_role=()
+if [ "${#bench_cpus[@]}" -gt 0 ]; then
+  bench_role=([server]=${bench_cpus[0]} [agent]=${bench_cpus[1]} [reference]=${bench_cpus[2]} [input]=${bench_cpus[3]})
+  bench_role[rest]=$(IFS=,; echo "${bench_cpus[*]:4}")
+  taskset -pc "${bench_role[rest]}" $$ >/dev/null
+fi
+# pin ROLE PID: every thread of a running process onto the role's core (nothing when unpinned).
+pin() { [ -z "${bench_role[$1]:-}" ] || taskset -apc "${bench_role[$1]}" "$2" >/dev/null; }
+# pinned ROLE COMMAND...: becomes COMMAND on the role's core, so that `pinned ROLE ... &` gives
+# the command's own PID; in the foreground, `(pinned ROLE ...)`.
+pinned() {
+  local role=$1; shift
+  if [ -n "${bench_role[$role]:-}" ]; then exec taskset -c "${bench_role[$role]}" "$@"; else exec "$@"; fi
+}
+pinning() {
+  if [ -n "${bench_role[server]:-}" ]; then
+    echo "cores: $1 ${bench_role[server]}, agent ${bench_role[agent]}, reference ${bench_role[reference]}, input ${bench_role[input]}, the rest ${bench_role[rest]}"
+  else
+    echo "cores: not pinned"
+  fi
+}
+# The machine's load: the 1-minute load average and how busy all its cores were since the
+# last call (the first call starts the count), beside their number.
+cpu_busy_since=
+machine_load() {
+  local now
+  now=$(awk '/^cpu / {idle = $5 + $6; total = 0; for (i = 2; i <= NF; i++) total += $i; print total, idle}' /proc/stat)
+  awk -v then="$cpu_busy_since" -v now="$now" -v cores="$(nproc --all)" -v load="$(cut -d' ' -f1 /proc/loadavg)" 'BEGIN {
+    split(now, n, " "); split(then, t, " ")
+    if (then == "") printf "load: 1-min average %s on %d cores\n", load, cores
+    else printf "load: 1-min average %s on %d cores, all cores %.0f %% busy over the run\n", load, cores, 100 * (1 - (n[2] - t[2]) / (n[1] - t[1]))
+  }'
+  cpu_busy_since=$now
+}
