@@ -58,11 +58,10 @@ std::uint32_t ownClient() {
 // Drags with the middle or right button are someone else's gesture (a pan, a context drag).
 constexpr std::uint16_t otherButtons = XCB_BUTTON_MASK_2 | XCB_BUTTON_MASK_3;
 
-// Raw motion on the root, or (`on` false) nothing there.
-void selectRawMotion(Display* display, bool on = true) {
+void selectRawMotion(Display* display) {
     if (!hasExtension(display, "XInputExtension")) return;
     unsigned char bits[XIMaskLen(XI_LASTEVENT)] = {};
-    if (on) XISetMask(bits, XI_RawMotion);
+    XISetMask(bits, XI_RawMotion);
     XIEventMask mask{XIAllMasterDevices, static_cast<int>(sizeof(bits)), bits};
     XISelectEvents(display, DefaultRootWindow(display), &mask, 1);
 }
@@ -154,14 +153,11 @@ std::int64_t steadyMs() {
 //
 // Moves that come 6 ms apart or more (a 125 Hz mouse) are read as they come, each with a kick
 // whose echo brings its recording at once. Moves that come sooner (a faster mouse) are read 6 ms
-// at a time: the raw moves are unselected for as long as they come that fast, so that the server
-// writes to us once per kick instead of twice per move (a raw event, and the recording it
-// flushes), and a kick every 6 ms brings the recording. A kick whose recording holds no new move
-// means the pointer stopped: raw moves are selected again, and the next move is read as it comes.
-// So a fast mouse costs the server and us about as much as a 125 Hz one, and the last position is
-// never more than about 6 ms late. A flood (below) keeps the raw moves and is read on at once. A
-// held-back position is handed on when due; with nothing moving, the reader waits without a
-// timeout.
+// at a time, with no kick: what is read then holds the recording up to the move before the
+// newest. A read after such a rest that finds no new move means the pointer stopped: one kick
+// brings the last move. So a fast mouse costs no more wake-ups than a 125 Hz one, and the last
+// position is never more than about 6 ms late. A held-back position is handed on when due; with
+// nothing moving, the reader waits without a timeout.
 void X11PointerStream::read(unsigned int enableRequest) {
     constexpr auto gap = static_cast<std::int64_t>(PointerSampler::minGapMs);
     const int recording = xcb_get_file_descriptor(data_);
@@ -172,18 +168,10 @@ void X11PointerStream::read(unsigned int enableRequest) {
     bool fast = false;
     std::int64_t floodUntil = 0;
     std::optional<std::uint32_t> lastRawTime;
-    bool rawSelected = true;
-    std::uint64_t recordedAtKick = 0;
     const auto sendKick = [&](std::int64_t now) {
         kick();
         lastKick = now;
         awaitingKick = true;
-        recordedAtKick = recordedMoves_;
-    };
-    const auto selectRaw = [&](bool on) {
-        selectRawMotion(motion_, on);
-        XFlush(motion_);
-        rawSelected = on;
     };
     for (;;) {
         std::int64_t now = steadyMs();
@@ -207,23 +195,8 @@ void X11PointerStream::read(unsigned int enableRequest) {
                 if (!takeRecording(enableRequest)) return;
                 awaitingKick = false;
                 restUntil = lastKick + gap;
-                if (!rawSelected && flooding(recording, motion)) {
-                    // A flood is read as the raw moves come.
-                    floodUntil = now + floodHold;
-                    restUntil = now;
-                    selectRaw(true);
-                } else if (!rawSelected && recordedMoves_ == recordedAtKick) {
-                    // Stopped: the raw moves tell again when the pointer moves. A move between the
-                    // kick and the selection is still held by the server: one more kick, whose
-                    // echo comes after the selection, brings it.
-                    fast = false;
-                    selectRaw(true);
-                    sendKick(now);
-                }
             }
-            // Raw moves that come while they are unselected were on their way before: the kicks
-            // read them.
-            if (raw.moves > 0 && motion >= 0 && rawSelected) {
+            if (raw.moves > 0 && motion >= 0) {
                 const bool soon = raw.moves > 1 || (lastRawTime && raw.newestTime - *lastRawTime < gap);
                 lastRawTime = raw.newestTime;
                 if (soon) {
@@ -233,15 +206,11 @@ void X11PointerStream::read(unsigned int enableRequest) {
                     // A flood comes in bursts as the server gets to it: it stays one for a while.
                     if (raw.moves > mostMovesInARest || flooding(recording, motion)) floodUntil = now + floodHold;
                     restUntil = now < floodUntil ? now : now + gap;
-                    if (rawSelected && now >= floodUntil) selectRaw(false);
                 } else if (!awaitingKick || now - lastKick >= gap) {
                     // Moves that come before the echo wait for it; an echo that never came, a new kick.
                     fast = false;
                     sendKick(now);
                 }
-            } else if (!rawSelected && motion >= 0) {
-                // The pace of a fast move: a kick at the end of each rest.
-                if (!awaitingKick && now >= restUntil) sendKick(now);
             } else if (fast && motion >= 0) {
                 fast = false;
                 sendKick(now);
@@ -369,7 +338,6 @@ void X11PointerStream::takeRecordedMoves(const std::uint8_t* data, int length, s
         const auto* event = reinterpret_cast<const xcb_motion_notify_event_t*>(data + at);
         if ((event->response_type & 0x7f) != XCB_MOTION_NOTIFY) continue;
         latest = Point{static_cast<double>(event->root_x), static_cast<double>(event->root_y)};
-        ++recordedMoves_;
         noteServerTime(event->time, nowMs);
         if (event->state & otherButtons) continue;
         const Position position{event->root_x, event->root_y, event->time};

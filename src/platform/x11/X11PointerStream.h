@@ -27,12 +27,11 @@ namespace tavi {
 // The server holds recorded events in a buffer until it next writes to some client. Raw-motion
 // events, sent to us as each move is queued, tell that the pointer moves; they run one move ahead
 // of the recording, so a cheap property change of ours (a kick) makes the server write once more
-// when the latest move is wanted. A fast mouse is read 6 ms at a time with its raw events
-// unselected and a kick each time (see `read`), so it costs no more wake-ups than a 125 Hz one,
-// and the server writes to us once per kick rather than twice per move. The raw events come on a
-// third connection, read by the same thread as the recording: the connection the main thread
-// uses selects nothing, so no connection of ours fills while the main thread waits for something
-// else (a server that cannot write to us may spin until it can).
+// when the latest move is wanted. A fast mouse is read 6 ms at a time (see `read`), so it costs
+// no more wake-ups than a 125 Hz one. The raw events come on a third connection, read by the same thread as the
+// recording: the connection the main thread uses selects nothing, so no connection of ours fills
+// while the main thread waits for something else (a server that cannot write to us may spin
+// until it can).
 //
 // The reader paces the moves as a 125 Hz mouse gives them (PointerSampler): whatever the
 // device's rate, the handler sees at most about 166 positions a second, each the latest, and the
@@ -102,7 +101,6 @@ private:
     std::deque<Position> freshMoves_;  // of the latest read, before sampling
     PointerSampler sampler_;
     std::optional<std::int64_t> serverOffsetMs_;  // local steady milliseconds less server time
-    std::uint64_t recordedMoves_ = 0;             // every move recorded so far
 
     // Shared with the reader, under the lock.
     std::mutex movesLock_;
