@@ -24,7 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void flood(tavi::test::RemoteDesktop& input, int moves, int rate) {
-    input.movePointer(300, 200);  // away from the top-left corner, where moves left are lost
+    // The same place for every flood, whatever the last left: the bottom-right corner, then back
+    // towards the middle (away from the top-left corner, the overview's).
+    input.movePointer(10000, 10000);
+    input.movePointer(-640, -400);
     const auto start = Clock::now();
     for (int i = 0; i < moves; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * i / rate));
