@@ -32,8 +32,8 @@ int main(int argc, char** argv) {
     if (!bus.connect(QString(), "/io/github/tavi/Shell", "io.github.tavi.Shell1", "PointerMoved", &moves,
                      SLOT(pointerMoved(int, int))))
         return 1;
-    auto match = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                "org.freedesktop.DBus", "AddMatch");
+    auto match = QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+                                                "AddMatch");
     match << QString("type='signal',interface='io.github.tavi.Shell1',member='PointerMoved',eavesdrop='true'");
     if (bus.call(match).type() != QDBusMessage::ReplyMessage) return 1;
     std::signal(SIGTERM, [](int) { QCoreApplication::quit(); });
