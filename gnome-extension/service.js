@@ -25,8 +25,10 @@ const AGENT_PROGRAM = '@TAVI_AGENT_PROGRAM@';
 const OBJECT_PATH = '/io/github/tavi/Shell';
 const INTERFACE_NAME = 'io.github.tavi.Shell1';
 const PROTOCOL_VERSION = 3;
-// The least time between two pointer signals; see _pointerMoved.
+// The least time between two pointer signals, and between two while the pointer keeps moving
+// faster than that; see _pointerMoved.
 const POINTER_GAP_MS = 6;
+const POINTER_MERGING_GAP_MS = 7;
 
 const INTERFACE_XML = `<node>
   <interface name="${INTERFACE_NAME}">
@@ -233,12 +235,13 @@ class TaviShellService {
     // The pointer paced as a 125 Hz mouse gives it, whatever the device's rate, so that neither
     // the shell nor the agent pays per device event. The first move after a rest goes at once
     // (or once POINTER_GAP_MS have passed since the last signal); then the tracker is no longer
-    // listened to, and the pointer is read every POINTER_GAP_MS instead: a reading that finds it
-    // elsewhere than the last signal put it sends the new position, the first that finds it there
-    // listens to the tracker again and ends the readings. So each move of a 125 Hz mouse goes as
-    // it comes, a faster mouse costs the shell one call here per POINTER_GAP_MS rather than one per
-    // device event, the last position goes within POINTER_GAP_MS of the stop, and nothing runs
-    // while the pointer rests.
+    // listened to, and the pointer is read instead, POINTER_GAP_MS after that signal and then
+    // every POINTER_MERGING_GAP_MS: a reading that finds it elsewhere than the last signal put it
+    // sends the new position, the first that finds it there listens to the tracker again and ends
+    // the readings. So each move of a 125 Hz mouse goes as it comes, a faster mouse gives about
+    // 140 signals a second and costs the shell one call here per signal rather than one per
+    // device event, the last position goes within POINTER_MERGING_GAP_MS of the stop, and nothing
+    // runs while the pointer rests.
     _pointerMoved() {
         const {GLib} = this._shell;
         this._cursorTracker().disconnect(this._trackerHandler);
@@ -261,7 +264,8 @@ class TaviShellService {
         const [x, y] = this._shell.global.get_pointer();
         if (x !== this._pointerSentX || y !== this._pointerSentY) {
             this._sendPointer(GLib.get_monotonic_time() / 1000, x, y);
-            this._pointerTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, POINTER_GAP_MS, () => this._readPointer());
+            this._pointerTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, POINTER_MERGING_GAP_MS,
+                () => this._readPointer());
         } else {
             this._watchPointer();
         }

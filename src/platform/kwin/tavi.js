@@ -8,12 +8,14 @@ const iface = "io.github.tavi.KWin1";
 // The pointer paced as a 125 Hz mouse gives it, whatever the device's rate, so that neither KWin
 // nor the agent pays per device event. The first move after a rest is sent at once (or once
 // minGapMs have passed since the last call); then the cursor is no longer listened to, and it is
-// read every minGapMs instead: a reading that finds it elsewhere than the last call put it sends
-// the new position, the first that finds it there listens to the cursor again and ends the
-// readings. So each move of a 125 Hz mouse is sent as it comes, a faster mouse costs KWin one
-// call here per minGapMs rather than one per device event, the last position is sent within
-// minGapMs of the stop, and nothing runs while the pointer rests.
+// read instead, minGapMs after that call and then every mergingGapMs: a reading that finds it
+// elsewhere than the last call put it sends the new position, the first that finds it there
+// listens to the cursor again and ends the readings. So each move of a 125 Hz mouse is sent as
+// it comes, a faster mouse gives about 140 calls a second and costs KWin one call here per call
+// sent rather than one per device event, the last position is sent within mergingGapMs of the
+// stop, and nothing runs while the pointer rests.
 const minGapMs = 6;
+const mergingGapMs = 7;
 let lastSent = -Infinity;
 let sentX = null;
 let sentY = null;
@@ -45,7 +47,7 @@ function readPointer() {
     const position = workspace.cursorPos;
     if (position.x !== sentX || position.y !== sentY) {
         sendPointer(Date.now(), position);
-        reading.start(minGapMs);
+        reading.start(mergingGapMs);
     } else {
         workspace.cursorPosChanged.connect(pointerMoved);
     }
