@@ -25,8 +25,7 @@ const AGENT_PROGRAM = '@TAVI_AGENT_PROGRAM@';
 const OBJECT_PATH = '/io/github/tavi/Shell';
 const INTERFACE_NAME = 'io.github.tavi.Shell1';
 const PROTOCOL_VERSION = 3;
-// The least time between two pointer signals, and between two while the pointer keeps moving
-// faster than that; see _pointerMoved.
+// The least time between two pointer signals; see _pointerMoved.
 const POINTER_GAP_MS = 6;
 const POINTER_MERGING_GAP_MS = 7;
 
@@ -160,21 +159,14 @@ class TaviShellService {
 
     _admit(agent) {
         this._agent = agent;
-        this._watchPointer();
-    }
-
-    _watchPointer() {
-        this._trackerHandler = this._cursorTracker().connect('position-invalidated', () => this._pointerMoved());
+        const tracker = this._cursorTracker();
+        this._trackerHandler = tracker.connect('position-invalidated', () => this._pointerMoved());
     }
 
     _ownerVanished() {
-        const {GLib} = this._shell;
         if (this._trackerHandler)
             this._cursorTracker().disconnect(this._trackerHandler);
         this._trackerHandler = 0;
-        if (this._pointerTimeout)
-            GLib.source_remove(this._pointerTimeout);
-        this._pointerTimeout = 0;
         this._releaseDialKeys();
         this._agent = null;
         this._claimant = null;
@@ -233,51 +225,45 @@ class TaviShellService {
     }
 
     // The pointer paced as a 125 Hz mouse gives it, whatever the device's rate, so that neither
-    // the shell nor the agent pays per device event. The first move after a rest goes at once
-    // (or once POINTER_GAP_MS have passed since the last signal); then the tracker is no longer
-    // listened to, and the pointer is read instead, POINTER_GAP_MS after that signal and then
-    // every POINTER_MERGING_GAP_MS: a reading that finds it elsewhere than the last signal put it
-    // sends the new position, the first that finds it there listens to the tracker again and ends
-    // the readings. So each move of a 125 Hz mouse goes as it comes, a faster mouse gives about
-    // 140 signals a second and costs the shell one call here per signal rather than one per
-    // device event, the last position goes within POINTER_MERGING_GAP_MS of the stop, and nothing
-    // runs while the pointer rests.
+    // the shell nor the agent pays per device event: a move at least POINTER_GAP_MS after the
+    // last signal goes at once (POINTER_MERGING_GAP_MS while a sooner one is held back, so a fast
+    // mouse makes about 140 signals a second); a sooner one is held back, and the latest position goes once the
+    // pointer has been still for POINTER_GAP_MS. One timeout, added for the first held-back move
+    // only; fired early for a later one, it waits out the rest. None while the pointer rests.
     _pointerMoved() {
         const {GLib} = this._shell;
-        this._cursorTracker().disconnect(this._trackerHandler);
-        this._trackerHandler = 0;
         const now = GLib.get_monotonic_time() / 1000;
-        const since = this._pointerSentAt === undefined ? POINTER_GAP_MS : now - this._pointerSentAt;
-        let wait = POINTER_GAP_MS;
-        if (since >= POINTER_GAP_MS)
+        const gap = this._pointerHeldSince ? POINTER_MERGING_GAP_MS : POINTER_GAP_MS;
+        if (this._pointerSentAt === undefined || now - this._pointerSentAt >= gap) {
+            this._pointerHeldSince = null;
             this._sendPointer(now);
-        else
-            wait = Math.ceil(POINTER_GAP_MS - since);
-        this._pointerTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, wait, () => this._readPointer());
+            return;
+        }
+        this._pointerHeldSince = now;
+        if (!this._pointerTimeout)
+            this._pointerTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, POINTER_GAP_MS, () => this._pointerDue());
     }
 
-    _readPointer() {
+    _pointerDue() {
         const {GLib} = this._shell;
         this._pointerTimeout = 0;
-        if (!this._agent)
+        if (this._pointerHeldSince === null || !this._agent)
             return GLib.SOURCE_REMOVE;
-        const [x, y] = this._shell.global.get_pointer();
-        if (x !== this._pointerSentX || y !== this._pointerSentY) {
-            this._sendPointer(GLib.get_monotonic_time() / 1000, x, y);
-            this._pointerTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, POINTER_MERGING_GAP_MS,
-                () => this._readPointer());
+        const now = GLib.get_monotonic_time() / 1000;
+        const still = now - this._pointerHeldSince;
+        if (still < POINTER_GAP_MS) {
+            this._pointerTimeout = GLib.timeout_add(GLib.PRIORITY_DEFAULT, Math.ceil(POINTER_GAP_MS - still),
+                () => this._pointerDue());
         } else {
-            this._watchPointer();
+            this._pointerHeldSince = null;
+            this._sendPointer(now);
         }
         return GLib.SOURCE_REMOVE;
     }
 
-    _sendPointer(now, x, y) {
-        if (x === undefined)
-            [x, y] = this._shell.global.get_pointer();
+    _sendPointer(now) {
         this._pointerSentAt = now;
-        this._pointerSentX = x;
-        this._pointerSentY = y;
+        const [x, y] = this._shell.global.get_pointer();
         this._emitToAgent('PointerMoved', '(ii)', [x, y]);
     }
 

@@ -6,51 +6,49 @@ const path = "/io/github/tavi/KWin";
 const iface = "io.github.tavi.KWin1";
 
 // The pointer paced as a 125 Hz mouse gives it, whatever the device's rate, so that neither KWin
-// nor the agent pays per device event. The first move after a rest is sent at once (or once
-// minGapMs have passed since the last call); then the cursor is no longer listened to, and it is
-// read instead, minGapMs after that call and then every mergingGapMs: a reading that finds it
-// elsewhere than the last call put it sends the new position, the first that finds it there
-// listens to the cursor again and ends the readings. So each move of a 125 Hz mouse is sent as
-// it comes, a faster mouse gives about 140 calls a second and costs KWin one call here per call
-// sent rather than one per device event, the last position is sent within mergingGapMs of the
-// stop, and nothing runs while the pointer rests.
+// nor the agent pays per device event: a move at least minGapMs after the last call is sent at
+// once (mergingGapMs while a sooner one is held back, so a fast mouse makes about 140 calls a
+// second); a sooner one is held back, and the latest held-back position is sent once the pointer
+// has been still for minGapMs. One timer, started for the first held-back move only: when it
+// fires early for a later one, it waits out the rest. Nothing runs while the pointer rests.
 const minGapMs = 6;
 const mergingGapMs = 7;
 let lastSent = -Infinity;
-let sentX = null;
-let sentY = null;
-const reading = new QTimer();
-reading.singleShot = true;
-reading.timeout.connect(readPointer);
+let heldSince = null;  // when the pointer last moved, while a move is held back
+const heldBack = new QTimer();
+heldBack.singleShot = true;
+heldBack.timeout.connect(sendHeldBack);
 
-function sendPointer(now, position) {
+function sendPointer(now) {
     lastSent = now;
-    sentX = position.x;
-    sentY = position.y;
+    const position = workspace.cursorPos;
     callDBus(agent, path, iface, "PointerMoved", position.x, position.y);
 }
 
 function pointerMoved() {
-    workspace.cursorPosChanged.disconnect(pointerMoved);
     const now = Date.now();
-    const since = now - lastSent;
     // A clock set back starts afresh.
-    if (since >= minGapMs || since < 0) {
-        sendPointer(now, workspace.cursorPos);
-        reading.start(minGapMs);
-    } else {
-        reading.start(minGapMs - since);
+    if (now - lastSent >= (heldSince === null ? minGapMs : mergingGapMs) || now < lastSent) {
+        heldSince = null;
+        sendPointer(now);
+        return;
     }
+    heldSince = now;
+    if (!heldBack.active)
+        heldBack.start(minGapMs);
 }
 
-function readPointer() {
-    const position = workspace.cursorPos;
-    if (position.x !== sentX || position.y !== sentY) {
-        sendPointer(Date.now(), position);
-        reading.start(mergingGapMs);
-    } else {
-        workspace.cursorPosChanged.connect(pointerMoved);
+function sendHeldBack() {
+    if (heldSince === null)
+        return;
+    const now = Date.now();
+    const still = now - heldSince;
+    if (still >= 0 && still < minGapMs) {
+        heldBack.start(minGapMs - still);
+        return;
     }
+    heldSince = null;
+    sendPointer(now);
 }
 
 // D-Bus carries neither a QUuid nor a byte array: both go as strings. No window is "".
@@ -70,4 +68,4 @@ workspace.cursorPosChanged.connect(pointerMoved);
 (workspace.windowActivated || workspace.clientActivated).connect(windowActivated);
 (workspace.windowRemoved || workspace.clientRemoved).connect(windowRemoved);
 windowActivated(workspace.activeWindow !== undefined ? workspace.activeWindow : workspace.activeClient);
-sendPointer(Date.now(), workspace.cursorPos);
+sendPointer(Date.now());
