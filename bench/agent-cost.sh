@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# The agent's pointer cost on a real X server, against a floor measured in the same run: a bare
-# Xlib client that receives the same events. Also the agent's wake-ups while the pointer is still,
-# and its memory as its own (proportional and private, next to resident size, which counts the
-# shared libraries in full): idle, then after 10, 100 and 1,000 dials (DIALS) over a Downloads
-# folder of photos and documents, each figure taken once the agent has been idle for 30 s.
+# The agent's pointer cost on a real X server, per second of motion: at 1,000 Hz against 125 Hz;
+# against a bare Xlib client that receives the same events at the same moments; and the X
+# server's own CPU with the agent recording against with no one recording. Measured in rounds
+# that alternate which side goes first, with medians over them, each measured process on a core of
+# its own (see process-stats.bash). Also the agent's wake-ups while the pointer is still, and its
+# memory as its own (proportional and private, next to resident size, which counts the shared
+# libraries in full): idle, then after 10, 100 and 1,000 dials (DIALS) over a Downloads folder of
+# photos and documents, each figure taken once the agent has been idle for 30 s.
 # Needs a display: run it inside scripts/test-session. Usage: bench/agent-cost.sh [BUILD]
 set -euo pipefail
 build=$(cd "${1:-build}" && pwd)
@@ -34,71 +37,82 @@ memory_kb() {
 switches_main() { awk '/^voluntary_ctxt_switches/ {print $2}' /proc/"$1"/status; }
 
 seconds=${SECONDS_OF_MOTION:-5}
-rounds=${ROUNDS:-3}
+rounds=${ROUNDS:-7}
 xserver=${TAVI_X_SERVER_PID:-}
-median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
-# CPU nanoseconds of each PID over `seconds` of motion at RATE moves a second.
+[ -n "$xserver" ] && pin server "$xserver"
+pinning "X server"
+machine_load
+# CPU nanoseconds of each PID over `seconds` of motion at RATE moves a second, on one line.
 during_motion() {
-  local rate=$1 before=() pid i; shift
+  local rate=$1 before=() pid i=0; shift
   for pid in "$@"; do before+=("$(cpu_ns "$pid")"); done
-  "$build/bench/tools/pointer_mover" $((seconds * rate)) "$rate"
+  (pinned input "$build/bench/tools/pointer_mover" $((seconds * rate)) "$rate")
   sleep 0.5
-  i=0
   for pid in "$@"; do echo -n "$(($(cpu_ns "$pid") - before[i])) "; i=$((i + 1)); done
   echo
 }
+start_agent() {
+  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" pinned agent "$build/tavi" >>"$scratch/agent.log" 2>&1 &
+  agent=$!
+  pids+=("$agent")
+  sleep "${1:-3}"
+  kill -0 "$agent" || { echo "agent-cost: the agent did not start"; cat "$scratch/agent.log"; exit 1; }
+}
+stop() { kill -TERM "$1"; wait "$1" 2>/dev/null || true; }
 
-# The X server moved at 1,000 Hz with no one recording: its cost of the motion itself.
-[ -n "$xserver" ] && for _ in $(seq "$rounds"); do during_motion 1000 "$xserver" >>"$scratch/xserver-alone"; done
+# Rounds that alternate which goes first, so that the machine's drift cancels: the X server
+# moved at 1,000 Hz with no one recording (its cost of the motion itself); and an agent of its
+# own, which gets the same motion at 1,000 Hz beside the bare client (the two read the same
+# events at the same moments), then alone at 1,000 Hz (the X server's cost with the agent
+# recording) and at 125 Hz.
+alone() { [ -z "$xserver" ] || during_motion 1000 "$xserver" >>"$scratch/xserver-alone"; }
+with_agent() {
+  start_agent
+  pinned reference "$build/bench/tools/pointer_floor" >"$scratch/floor.out" &
+  local floor=$!
+  pids+=("$floor")
+  sleep 0.5
+  during_motion 1000 "$agent" "$floor" >>"$scratch/beside"
+  stop "$floor"
+  tail -1 "$scratch/floor.out" >>"$scratch/floor.seen"
+  if (($1 % 2)); then
+    during_motion 1000 "$agent" "${xserver:-$agent}" >>"$scratch/fast"
+    during_motion 125 "$agent" >>"$scratch/slow"
+  else
+    during_motion 125 "$agent" >>"$scratch/slow"
+    during_motion 1000 "$agent" "${xserver:-$agent}" >>"$scratch/fast"
+  fi
+  stop "$agent"
+}
+for round in $(seq "$rounds"); do
+  if ((round % 2)); then alone; with_agent "$round"; else with_agent "$round"; alone; fi
+done
 
-"$build/bench/tools/pointer_floor" >"$scratch/floor.out" &
-pids+=($!); floor=$!
-HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$build/tavi" >"$scratch/agent.log" 2>&1 &
-pids+=($!); agent=$!
-sleep 2
-kill -0 "$agent" || { echo "agent-cost: the agent did not start"; cat "$scratch/agent.log"; exit 1; }
+column() { cut -d' ' -f"$1" "$2" | median; }
+awk -v s="$seconds" -v r="$rounds" -v seen="$(median <"$scratch/floor.seen")" \
+    -v a1000="$(column 1 "$scratch/fast")" -v a125="$(column 1 "$scratch/slow")" \
+    -v ab="$(column 1 "$scratch/beside")" -v fb="$(column 2 "$scratch/beside")" \
+    -v x0="$( [ -n "$xserver" ] && column 1 "$scratch/xserver-alone" || echo 0)" \
+    -v xa="$( [ -n "$xserver" ] && column 2 "$scratch/fast" || echo 0)" 'BEGIN {
+  n = s * 1000
+  printf "X11 pointer cost per second of motion, medians of %d rounds of %d s (the bare client saw %d of %d moves):\n", r, s, seen, n
+  printf "  (a) agent at 1,000 Hz %7.2f ms/s, at 125 Hz %7.2f ms/s: %.2fx (goal <= 1.2)\n", a1000 / s / 1e6, a125 / s / 1e6, a1000 / a125
+  printf "  (b) X server at 1,000 Hz %7.2f ms/s alone, %7.2f ms/s with the agent: %+.1f %% (goal <= 5 %%)\n", x0 / s / 1e6, xa / s / 1e6, (x0 > 0 ? (xa - x0) * 100 / x0 : 0)
+  printf "  (c) agent at 1,000 Hz %7.2f ms/s (%.2f us/move), bare client beside it %7.2f ms/s (%.2f us/move): %.2fx (goal <= 1.0)\n", ab / s / 1e6, ab / n / 1e3, fb / s / 1e6, fb / n / 1e3, ab / fb
+}'
+machine_load
 
+# The agent for the rest: idle, then memory.
+start_agent 2
 # Idle first: nothing moves for 10 s, once the launch has settled (the tray's embedding and the
 # first folder look take a few seconds on a loaded machine).
 sleep 8
 main0=$(switches_main "$agent"); all0=$(switches "$agent")
 sleep 10
 main1=$(switches_main "$agent"); all1=$(switches "$agent")
-
-agent0=$(cpu_ns "$agent"); floor0=$(cpu_ns "$floor")
-"$build/bench/tools/pointer_mover" "$moves" "$rate"
-sleep 0.5
-agent1=$(cpu_ns "$agent"); floor1=$(cpu_ns "$floor")
-
-# Per second of motion, in rounds: the agent and the bare client receiving the same events at
-# 1,000 Hz, then the agent at 125 Hz; medians over the rounds.
-for _ in $(seq "$rounds"); do
-  during_motion 1000 "$agent" "$floor" >>"$scratch/fast"
-  during_motion 125 "$agent" >>"$scratch/slow"
-done
-kill -TERM "$floor"; wait "$floor" 2>/dev/null || true
-seen=$(tail -1 "$scratch/floor.out")
-# The X server with the agent alone recording.
-[ -n "$xserver" ] && for _ in $(seq "$rounds"); do during_motion 1000 "$xserver" >>"$scratch/xserver-agent"; done
-
-awk -v a=$((agent1 - agent0)) -v f=$((floor1 - floor0)) -v n="$moves" -v seen="$seen" \
-    -v im=$((main1 - main0)) -v ia=$((all1 - all0)) 'BEGIN {
-  printf "pointer cost: %d moves at %s/s (floor client saw %s)\n", n, ENVIRON["RATE"] ? ENVIRON["RATE"] : 1000, seen
-  printf "  agent  %8.1f ms CPU  %6.2f us/move\n", a / 1e6, a / n / 1e3
-  printf "  floor  %8.1f ms CPU  %6.2f us/move\n", f / 1e6, f / n / 1e3
-  printf "  ratio  %8.2f x floor (goal <= 1.0)\n", a / f
-  printf "idle 10 s: voluntary context switches, main thread %d, all threads %d (goal 0 from the agent itself)\n", im, ia
-}'
-column() { cut -d' ' -f"$1" "$2" | median; }
-awk -v s="$seconds" -v r="$rounds" -v a1000="$(column 1 "$scratch/fast")" -v f1000="$(column 2 "$scratch/fast")" \
-    -v a125="$(column 1 "$scratch/slow")" \
-    -v x0="$( [ -n "$xserver" ] && column 1 "$scratch/xserver-alone" || echo 0)" \
-    -v xa="$( [ -n "$xserver" ] && column 1 "$scratch/xserver-agent" || echo 0)" 'BEGIN {
-  printf "per second of motion, medians of %d rounds of %d s:\n", r, s
-  printf "  agent at 1,000 Hz %7.2f ms/s, at 125 Hz %7.2f ms/s: %.2fx (goal <= 1.2)\n", a1000 / s / 1e6, a125 / s / 1e6, a1000 / a125
-  printf "  agent at 1,000 Hz %7.2f ms/s, bare client %7.2f ms/s: %.2fx (goal <= 1.0)\n", a1000 / s / 1e6, f1000 / s / 1e6, a1000 / f1000
-  if (x0 > 0) printf "  X server at 1,000 Hz %7.2f ms/s alone, %7.2f ms/s with the agent: %+.1f %% (goal <= 5 %%)\n", x0 / s / 1e6, xa / s / 1e6, (xa - x0) * 100 / x0
-}'
+echo "idle 10 s: voluntary context switches, main thread $((main1 - main0)), all threads $((all1 - all0)) (goal 0 from the agent itself)"
+# Some motion before the memory's idle figure, as a session has.
+(pinned input "$build/bench/tools/pointer_mover" "$moves" "$rate")
 [ "$dials" -gt 0 ] || exit 0
 
 # Memory: idle (no dial opened yet, only the pointer moves above), then the dials.

@@ -24,7 +24,10 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 void flood(tavi::test::RemoteDesktop& input, int moves, int rate) {
-    input.movePointer(300, 200);  // away from the top-left corner, where moves left are lost
+    // The same height for every flood, whatever the last left: the bottom edge, then up by half
+    // the screen. Only vertical, as the flood: a move left after one right would be a stroke.
+    input.movePointer(0, 10000);
+    input.movePointer(0, -400);
     const auto start = Clock::now();
     for (int i = 0; i < moves; ++i) {
         std::this_thread::sleep_until(start + std::chrono::microseconds(1'000'000LL * i / rate));
