@@ -75,18 +75,12 @@ with_agent() {
   during_motion 1000 "$agent" "$floor" >>"$scratch/beside"
   stop "$floor"
   tail -1 "$scratch/floor.out" >>"$scratch/floor.seen"
-  if (($1 % 2)); then
-    during_motion 1000 "$agent" "${xserver:-$agent}" >>"$scratch/fast"
-    during_motion 125 "$agent" >>"$scratch/slow"
-  else
-    during_motion 125 "$agent" >>"$scratch/slow"
-    during_motion 1000 "$agent" "${xserver:-$agent}" >>"$scratch/fast"
-  fi
+  in_turn "$1" fast slow
   stop "$agent"
 }
-for round in $(seq "$rounds"); do
-  if ((round % 2)); then alone; with_agent "$round"; else with_agent "$round"; alone; fi
-done
+fast() { during_motion 1000 "$agent" "${xserver:-$agent}" >>"$scratch/fast"; }
+slow() { during_motion 125 "$agent" >>"$scratch/slow"; }
+for round in $(seq "$rounds"); do in_turn "$round" alone with_agent; done
 
 column() { cut -d' ' -f"$1" "$2" | median; }
 awk -v s="$seconds" -v r="$rounds" -v seen="$(median <"$scratch/floor.seen")" \

@@ -63,18 +63,12 @@ with_agent() {
   during_motion 1000 "$agent" "$floor" >>"$scratch/beside"
   stop "$floor"
   tail -1 "$scratch/floor.out" >>"$scratch/floor.seen"
-  if (($1 % 2)); then
-    during_motion 1000 "$agent" "$shell" >>"$scratch/agent-fast"
-    during_motion 125 "$agent" >>"$scratch/agent-slow"
-  else
-    during_motion 125 "$agent" >>"$scratch/agent-slow"
-    during_motion 1000 "$agent" "$shell" >>"$scratch/agent-fast"
-  fi
+  in_turn "$1" fast slow
   stop "$agent"
 }
-for round in $(seq "$rounds"); do
-  if ((round % 2)); then alone; with_agent "$round"; else with_agent "$round"; alone; fi
-done
+fast() { during_motion 1000 "$agent" "$shell" >>"$scratch/agent-fast"; }
+slow() { during_motion 125 "$agent" >>"$scratch/agent-slow"; }
+for round in $(seq "$rounds"); do in_turn "$round" alone with_agent; done
 awk -v s="$seconds" -v r="$rounds" -v seen="$(median <"$scratch/floor.seen")" \
     -v a1000="$(column 1 "$scratch/agent-fast")" -v x1000="$(column 2 "$scratch/agent-fast")" \
     -v a125="$(column 1 "$scratch/agent-slow")" -v ab="$(column 1 "$scratch/beside")" -v fb="$(column 2 "$scratch/beside")" \

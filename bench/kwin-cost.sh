@@ -56,15 +56,11 @@ motion() {
   echo
 }
 send "flood 1000 1000 960 540"  # past the first motion's setup
+fast() { motion 1000 "$side" "$kwin" >>"$scratch/agent-fast"; }
+slow() { motion 125 "$side" >>"$scratch/agent-slow"; }
 agent_round() {
   start_side agent "motion$1"
-  if (($1 % 2)); then
-    motion 1000 "$side" "$kwin" >>"$scratch/agent-fast"
-    motion 125 "$side" >>"$scratch/agent-slow"
-  else
-    motion 125 "$side" >>"$scratch/agent-slow"
-    motion 1000 "$side" "$kwin" >>"$scratch/agent-fast"
-  fi
+  in_turn "$1" fast slow
   stop_side agent "motion$1"
 }
 floor_round() {

@@ -18,6 +18,9 @@ idle_switches() { local before; before=$(switches "$1"); sleep 10; echo $(($(swi
 
 # Medians of numbers, one a line.
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# in_turn ROUND A B: runs the functions A and B, each given ROUND, the other way round every other
+# round, so that the machine's drift over a run weighs on both sides alike.
+in_turn() { if (($1 % 2)); then "$2" "$1"; "$3" "$1"; else "$3" "$1"; "$2" "$1"; fi; }
 
 # Cores of their own for what a benchmark measures, so that the rest of the machine disturbs it
 # less: BENCH_CPUS lists five groups, each one core or a list as taskset takes it (e.g.

@@ -73,13 +73,15 @@ measure() {
   return 0
 }
 
+measure_agent() { measure agent "$1"; }
+measure_floor() { measure floor "$1"; }
+
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 "$program" flood 100 "$rate" 640 360  # the X11 backend's first moves
 # The compositor with no client of ours, in every round too: what the moves cost it anyway.
 for round in $(seq "$rounds"); do
   flood "$compositor" >>"$scratch/alone.cpu"
-  if ((round % 2)); then measure agent "$round"; measure floor "$round"
-  else measure floor "$round"; measure agent "$round"; fi
+  in_turn "$round" measure_agent measure_floor
 done
 
 compositor_idle_alone=$(idle_switches "$compositor")
