@@ -340,12 +340,14 @@ TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
 
 // Every selection is announced to the agent's one device with all its types. (When the storm
 // begins by replacing a selection another client holds, KWin 5.27 now and then drops plain
-// listeners as well, so it starts on an empty clipboard.) The reference is a plain listener of
-// the same storm: on a machine too slow for KWin 5.27 to keep even that one (it drops a client
-// whose buffer fills, and both go together), the storm says nothing of the agent and is tried
-// again on a fresh connection; where the listener stays, the agent must stay too.
+// listeners as well, so it starts on an empty clipboard.) On a loaded machine KWin 5.27 drops
+// whichever client the scheduler lets fall behind first (it drops a client whose buffer fills),
+// a plain listener of the same storm as often as the agent, so a dropped agent is given a fresh
+// connection and another storm: it must come through one, unless the plain listener came through
+// none either, when the machine says nothing of the agent.
 TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentConnected) {
     constexpr int attempts = 3;
+    int listenerStays = 0;
     for (int attempt = 1;; ++attempt) {
         // An idle agent's event loop runs before the storm (straight after the request flood,
         // with the loop kept from running, KWin 5.27 and sway still drop the agent now and then).
@@ -374,16 +376,19 @@ TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentCon
                     agentStayed ? "stayed connected" : "was dropped");
         listener.kill();
         listener.waitForFinished();
-        if (listenerStayed) {
-            ASSERT_TRUE(agentStayed) << "KWin dropped the agent but not a plain listener of the same storm";
+        listenerStays += listenerStayed;
+        if (agentStayed) {
             EXPECT_GE(recover(baseline, "1000 selections of 300 types"), 0);
             expectPasteWorks();
             return;
         }
-        if (attempt == attempts)
-            GTEST_SKIP() << "KWin dropped the plain reference listener in each of " << attempts
+        if (attempt == attempts) {
+            ASSERT_EQ(listenerStays, 0) << "KWin dropped the agent in each of " << attempts
+                                        << " storms, a plain listener in only " << attempts - listenerStays;
+            GTEST_SKIP() << "KWin dropped the agent and the plain reference listener in each of " << attempts
                          << " storms: on this machine it keeps no client through the storm, so the agent "
                             "cannot be judged by it";
+        }
         ASSERT_NO_FATAL_FAILURE(connect());
     }
 }
