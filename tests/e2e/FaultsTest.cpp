@@ -87,8 +87,6 @@ protected:
         }
         EXPECT_TRUE(agent.isRunning());
     }
-
-    QString settingsFile() const { return QDir(agent.downloads()).filePath("../config/tavi/tavi.conf"); }
 };
 
 TEST_F(Faults, AnotherClientTakingTheClipboardMidRunDoesNotStopTheRun) {
@@ -302,7 +300,7 @@ class SettingsFaults : public Faults, public ::testing::WithParamInterface<Setti
 
 TEST_P(SettingsFaults, TheAgentStartsWithTheDefaultsAndNeverRewritesTheFile) {
     agent.addDownloads({"a.txt", "b.txt"});
-    const QString path = settingsFile();
+    const QString path = agent.settingsFile();
     ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
     if (GetParam().content.isEmpty()) {
         ASSERT_TRUE(QDir().mkpath(path));

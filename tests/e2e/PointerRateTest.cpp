@@ -2,8 +2,6 @@
 // 125 to 1,000 Hz would report it, integer pixels at the device's times, to the real agent.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFile>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -92,12 +90,7 @@ protected:
     }
 
     void startInMode(int mode) {
-        const QString folder = QDir(agent.downloads()).filePath("../config/tavi");
-        QDir().mkpath(folder);
-        QFile settings(folder + "/tavi.conf");
-        ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
-        settings.write(QByteArray("[General]\nshakeMode=") + QByteArray::number(mode) + "\n");
-        settings.close();
+        ASSERT_TRUE(agent.writeSettings("shakeMode=" + QByteArray::number(mode) + "\n"));
         ASSERT_TRUE(agent.start(display));
         processEventsFor(300);
     }

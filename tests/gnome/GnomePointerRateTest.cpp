@@ -7,48 +7,27 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
-#include <QDBusMessage>
-#include <QDBusObjectPath>
-#include <QDir>
-#include <QFile>
 #include <chrono>
 #include <cmath>
 #include <thread>
 
 #include "BusSignalLog.h"
 #include "RemoteDesktop.h"
+#include "ShellExtension.h"
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
+#include "support/ShakeAtEveryRate.h"
 #include "support/X11Display.h"
 
 namespace tavi::test {
 namespace {
-
-QDBusMessage callShell(const QString& path, const QString& interface, const QString& method,
-                       const QVariantList& arguments = {}, QDBusConnection bus = QDBusConnection::sessionBus()) {
-    auto message = QDBusMessage::createMethodCall("org.gnome.Shell", path, interface, method);
-    message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, 3000);
-}
 
 // A mouse polled at a fixed rate: relative reports of whole counts (the compositor's
 // acceleration scales them alike at any rate for the same speed), each sent at its time without
 // waiting for the one before.
 class PolledMouse {
 public:
-    PolledMouse() : bus_(QDBusConnection::sessionBus()) {
-        auto create =
-            QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
-                                           "org.gnome.Mutter.RemoteDesktop", "CreateSession");
-        const QDBusMessage reply = bus_.call(create);
-        if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty()) return;
-        session_ = reply.arguments().first().value<QDBusObjectPath>().path();
-        started_ = call("Start", {}, true);
-    }
-    ~PolledMouse() {
-        if (started_) call("Stop", {}, true);
-    }
-    bool isStarted() const { return started_; }
+    bool isStarted() const { return input_.isStarted(); }
 
     // `strokes` strokes of `length` px, right then left, at `speed` px/s, reported at `rate` Hz;
     // returns once the compositor has taken every report.
@@ -64,30 +43,17 @@ public:
             const double within = travelled - stroke * length;
             const long at = std::lround(stroke % 2 == 0 ? within : length - within);
             std::this_thread::sleep_until(start + std::chrono::duration<double>(t));
-            if (at != last) call("NotifyPointerMotionRelative", {double(at - last), 0.0}, false);
+            if (at != last) input_.sendPointerMotion(double(at - last), 0.0);
             last = at;
             if (t >= duration) break;
         }
-        return call("NotifyPointerMotionRelative", {0.0, 0.0}, true);
+        return input_.movePointer(0.0, 0.0);
     }
 
-    bool pressKey(unsigned keysym) {
-        return call("NotifyKeyboardKeysym", {keysym, true}, true) &&
-               call("NotifyKeyboardKeysym", {keysym, false}, true);
-    }
+    bool pressKey(unsigned keysym) { return input_.pressKey(keysym); }
 
 private:
-    bool call(const char* method, const QVariantList& arguments, bool wait) {
-        auto message = QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", session_,
-                                                      "org.gnome.Mutter.RemoteDesktop.Session", method);
-        message.setArguments(arguments);
-        if (!wait) return bus_.send(message);
-        return bus_.call(message).type() == QDBusMessage::ReplyMessage;
-    }
-
-    QDBusConnection bus_;
-    QString session_;
-    bool started_ = false;
+    RemoteDesktop input_;
 };
 
 class GnomePointerRate : public ::testing::Test {
@@ -97,9 +63,7 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(display.isOpen()) << "no XWayland display: run under tests/gnome/gnome-shell-session";
         ASSERT_TRUE(mouse.isStarted()) << "no RemoteDesktop session";
-        const QDBusMessage enabled = callShell("/org/gnome/Shell", "org.gnome.Shell.Extensions", "EnableExtension",
-                                               {QString("tavi@tavi.github.io")});
-        ASSERT_TRUE(enabled.arguments().value(0).toBool());
+        ASSERT_TRUE(setExtensionEnabled(true));
     }
 
     std::optional<X11Display::WindowInfo> dial() const { return display.shownPopup("tavi", 320, 320); }
@@ -146,7 +110,6 @@ TEST_F(GnomePointerRate, TheExtensionPacesItsPointerSignals) {
 // of 200 px/s open nothing in firm mode at either rate.
 TEST_F(GnomePointerRate, TheSameShakeOpensTheDialAt125And1000Hz) {
     agent.addDownloads({"a.txt", "b.txt"});
-    const QString settings = agent.downloads() + "/../config/tavi";
     auto opensDial = [&](double speed, double rate) {
         processEventsFor(700);
         EXPECT_TRUE(mouse.strokes(6, 72, speed, rate));
@@ -157,23 +120,8 @@ TEST_F(GnomePointerRate, TheSameShakeOpensTheDialAt125And1000Hz) {
         }
         return opened;
     };
-    for (int mode : {0, 1, 2}) {
-        SCOPED_TRACE("mode " + std::to_string(mode));
-        QDir().mkpath(settings);
-        QFile file(settings + "/tavi.conf");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("[General]\nshakeMode=") + QByteArray::number(mode) + "\n");
-        file.close();
-        ASSERT_TRUE(agent.start(display));
-        processEventsFor(500);
-        for (double rate : {125.0, 1000.0}) {
-            EXPECT_TRUE(opensDial(1500, rate)) << rate << " Hz";
-            if (mode == 2) {
-                EXPECT_FALSE(opensDial(200, rate)) << "slow strokes at " << rate << " Hz";
-            }
-        }
-        agent.stop();
-    }
+    expectTheSameShakeAtEveryRate(
+        agent, [&] { return agent.start(display); }, opensDial);
 }
 
 }  // namespace

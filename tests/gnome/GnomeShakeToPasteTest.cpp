@@ -17,6 +17,7 @@
 
 #include "BusSignalLog.h"
 #include "RemoteDesktop.h"
+#include "ShellExtension.h"
 #include "support/Agent.h"
 #include "support/DesktopTest.h"
 #include "support/ExternalCommand.h"
@@ -29,27 +30,8 @@
 namespace tavi::test {
 namespace {
 
-constexpr const char* extensionUuid = "tavi@tavi.github.io";
 constexpr const char* agentName = "io.github.tavi.Agent";
 constexpr const char* accessDenied = "org.freedesktop.DBus.Error.AccessDenied";
-
-QDBusMessage callShell(const QString& path, const QString& interface, const QString& method,
-                       const QVariantList& arguments = {}, QDBusConnection bus = QDBusConnection::sessionBus()) {
-    auto message = QDBusMessage::createMethodCall("org.gnome.Shell", path, interface, method);
-    message.setArguments(arguments);
-    return bus.call(message, QDBus::Block, 3000);
-}
-
-QDBusMessage callExtension(const QString& method, const QVariantList& arguments = {},
-                           QDBusConnection bus = QDBusConnection::sessionBus()) {
-    return callShell("/io/github/tavi/Shell", "io.github.tavi.Shell1", method, arguments, bus);
-}
-
-bool setExtensionEnabled(bool enabled) {
-    const QDBusMessage reply = callShell("/org/gnome/Shell", "org.gnome.Shell.Extensions",
-                                         enabled ? "EnableExtension" : "DisableExtension", {QString(extensionUuid)});
-    return reply.type() == QDBusMessage::ReplyMessage && reply.arguments().value(0).toBool();
-}
 
 class GnomeShakeToPaste : public ::testing::Test {
 protected:

@@ -30,6 +30,10 @@ public:
     bool isStarted() const { return started_; }
 
     bool movePointer(double dx, double dy) { return call("NotifyPointerMotionRelative", {dx, dy}); }
+    // The same, sent without waiting for the compositor to take it, as a mouse reports at its own pace.
+    bool sendPointerMotion(double dx, double dy) {
+        return bus_.send(sessionMessage("NotifyPointerMotionRelative", {dx, dy}));
+    }
 
     bool click() {
         constexpr int leftButton = 0x110;  // BTN_LEFT
@@ -46,11 +50,14 @@ public:
     }
 
 private:
-    bool call(const char* method, const QVariantList& arguments = {}) {
+    QDBusMessage sessionMessage(const char* method, const QVariantList& arguments) const {
         auto message = QDBusMessage::createMethodCall("org.gnome.Mutter.RemoteDesktop", session_,
                                                       "org.gnome.Mutter.RemoteDesktop.Session", method);
         message.setArguments(arguments);
-        return bus_.call(message).type() == QDBusMessage::ReplyMessage;
+        return message;
+    }
+    bool call(const char* method, const QVariantList& arguments = {}) {
+        return bus_.call(sessionMessage(method, arguments)).type() == QDBusMessage::ReplyMessage;
     }
 
     QDBusConnection bus_;

@@ -11,7 +11,6 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusUnixFileDescriptor>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -34,6 +33,7 @@
 #include "support/DesktopTest.h"
 #include "support/KWinLayouts.h"
 #include "support/LayerPanelRoad.h"
+#include "support/ShakeAtEveryRate.h"
 #include "support/WaylandPasteTarget.h"
 #include "support/X11Display.h"
 
@@ -357,7 +357,6 @@ TEST_F(KdeShakeToPaste, EscapeClosesTheDialAtOnceAndPastesNothing) {
 // detector's window and cool-down to pass.
 TEST_F(KdeShakeToPaste, TheSameShakeOpensTheDialAt125And1000Hz) {
     agent.addDownloads({"a.txt", "b.txt"});
-    const QString settings = agent.downloads() + "/../config/tavi";
     auto opensDial = [&](double speed, double rate) {
         const std::size_t before = placements().size();
         input.moveTo(FakeInput::centre.x() - 36, FakeInput::centre.y());
@@ -375,23 +374,8 @@ TEST_F(KdeShakeToPaste, TheSameShakeOpensTheDialAt125And1000Hz) {
         }
         return opened;
     };
-    for (int mode : {0, 1, 2}) {
-        SCOPED_TRACE("mode " + std::to_string(mode));
-        QDir().mkpath(settings);
-        QFile file(settings + "/tavi.conf");
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("[General]\nshakeMode=") + QByteArray::number(mode) + "\n");
-        file.close();
-        ASSERT_TRUE(agent.start(*display));
-        processEventsFor(500);
-        for (double rate : {125.0, 1000.0}) {
-            EXPECT_TRUE(opensDial(1500, rate)) << rate << " Hz";
-            if (mode == 2) {
-                EXPECT_FALSE(opensDial(200, rate)) << "slow strokes at " << rate << " Hz";
-            }
-        }
-        agent.stop();
-    }
+    expectTheSameShakeAtEveryRate(
+        agent, [&] { return agent.start(*display); }, opensDial);
 }
 
 // An application that reads the clipboard a while after the keystroke, its event loop running

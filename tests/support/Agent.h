@@ -35,6 +35,14 @@ public:
     Agent& operator=(const Agent&) = delete;
 
     QString downloads() const { return home_.filePath("Downloads"); }
+    QString settingsFile() const { return home_.filePath("config/tavi/tavi.conf"); }
+    // The settings the agent reads when it starts: `lines` of its [General] section.
+    bool writeSettings(const QByteArray& lines) {
+        QDir(home_.path()).mkpath("config/tavi");
+        const QByteArray text = "[General]\n" + lines;
+        QFile file(settingsFile());
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size();
+    }
 
     // Files named `names` in Downloads, created in order so the last is the newest.
     std::vector<std::string> addDownloads(const std::vector<std::string>& names) {
