@@ -216,19 +216,8 @@ protected:
 
     virtual int readDelayMs() const { return 0; }
 
-    // Quick strokes right and left about the target's centre: two reversals, a shake for the
-    // first launch's sensitivity. Returns every point the pointer passed through.
-    std::set<std::pair<int, int>> shake() {
-        std::set<std::pair<int, int>> passed;
-        QPoint at = input.at();
-        for (int dx : {-30, 15, 15, 15, 15, -15, -15, -15, -15, 15, 15}) {
-            at.rx() += dx;
-            input.moveTo(at.x(), at.y());
-            passed.insert({at.x(), at.y()});
-            processEventsFor(15);
-        }
-        return passed;
-    }
+    // Quick strokes about the target's centre, where the pointer is.
+    std::set<std::pair<int, int>> shake() { return test::shake(input); }
 
     std::vector<Placement> placements() const { return placementsIn(placements_); }
     // The dial's surface, once the agent has committed one.

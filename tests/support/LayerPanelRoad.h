@@ -6,15 +6,33 @@
 #include <QRegularExpression>
 #include <QString>
 #include <QUrl>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/EventLoop.h"
 #include "support/WaylandPasteTarget.h"
 
 namespace tavi::test {
 
 // What the shake-to-paste tests on layer-shell compositors (KWin, wlroots) read of the dial and of
 // the pastes.
+
+// Quick strokes right and left about where `input` has the pointer (it moves to absolute
+// positions: `at()` and `moveTo(x, y)`): two reversals, a shake for the first launch's
+// sensitivity. Returns every point the pointer passed through.
+template <class Input> std::set<std::pair<int, int>> shake(Input& input) {
+    std::set<std::pair<int, int>> passed;
+    QPoint at = input.at();
+    for (int dx : {-30, 15, 15, 15, 15, -15, -15, -15, -15, 15, 15}) {
+        at.rx() += dx;
+        input.moveTo(at.x(), at.y());
+        passed.insert({at.x(), at.y()});
+        processEventsFor(15);
+    }
+    return passed;
+}
 
 // The dial's layer surface as the agent committed it (its test hook writes one line per panel).
 struct Placement {

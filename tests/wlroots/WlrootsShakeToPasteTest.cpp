@@ -120,20 +120,6 @@ private:
     QPoint at_;
 };
 
-// Quick strokes right and left about the pointer: two reversals, a shake for the first launch's
-// sensitivity. Returns every point the pointer passed through.
-std::set<std::pair<int, int>> shake(OuterInput& input) {
-    std::set<std::pair<int, int>> passed;
-    QPoint at = input.at();
-    for (int dx : {-30, 15, 15, 15, 15, -15, -15, -15, -15, 15, 15}) {
-        at.rx() += dx;
-        input.moveTo(at.x(), at.y());
-        passed.insert({at.x(), at.y()});
-        processEventsFor(15);
-    }
-    return passed;
-}
-
 bool swaymsg(const QStringList& arguments) {
     QProcess process;
     process.start("swaymsg", arguments);
