@@ -67,6 +67,16 @@ bool isScriptLoaded(const QString& plugin) {
 
 QString runtimeFolder() { return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation); }
 
+// A script of the agent's name loaded into KWin from `folder`, as one an agent that did not end
+// cleanly leaves behind.
+void loadLeftoverScript(const QTemporaryDir& folder) {
+    QFile leftover(folder.filePath("leftover.js"));
+    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
+    leftover.write("// nothing\n");
+    leftover.close();
+    ASSERT_GE(callScripting("loadScript", {leftover.fileName(), QString("tavi")}).arguments().value(0).toInt(), 0);
+}
+
 QByteArray contentOf(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -222,13 +232,9 @@ protected:
 TEST_F(KWinRoad, LoadsFromAPrivateFileReportsAndUnloadsAtExit) {
     // A script of the agent's name left behind by an agent that did not end cleanly.
     QTemporaryDir folder;
-    QFile leftover(folder.filePath("leftover.js"));
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.write("// nothing\n");
-    leftover.close();
-    ASSERT_GE(callScripting("loadScript", {leftover.fileName(), QString("tavi")}).arguments().value(0).toInt(), 0);
+    ASSERT_NO_FATAL_FAILURE(loadLeftoverScript(folder));
 
-    const QString file = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + "/tavi-kwin.js";
+    const QString file = runtimeFolder() + "/tavi-kwin.js";
     {
         auto script = std::make_shared<KWinScript>();
         KWinAccessibility trustedWith(script, [] { return true; });
@@ -343,11 +349,7 @@ TEST_F(KWinRoad, AScriptThatCannotBeWrittenSaysWhy) {
     const QString file = runtimeFolder() + "/tavi-kwin.js";
     // A script a killed agent left loaded goes all the same: it calls a connection that is gone.
     QTemporaryDir folder;
-    QFile leftover(folder.filePath("leftover.js"));
-    ASSERT_TRUE(leftover.open(QIODevice::WriteOnly));
-    leftover.write("// nothing\n");
-    leftover.close();
-    ASSERT_GE(callScripting("loadScript", {leftover.fileName(), QString("tavi")}).arguments().value(0).toInt(), 0);
+    ASSERT_NO_FATAL_FAILURE(loadLeftoverScript(folder));
     auto script = std::make_shared<KWinScript>();
     KWinAccessibility trust(script, [] { return true; });
     bool trusted = true;
