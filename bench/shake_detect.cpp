@@ -14,6 +14,8 @@ namespace {
 using tavi::ShakeDetector;
 using tavi::SimPlatform;
 
+tavi::Event moveTo(double x) { return {tavi::EventType::MouseMoved, {x, 0}, -1, {}}; }
+
 // Steps below the least step: the common case while the pointer drifts.
 void SmallSteps(benchmark::State& state) {
     SimPlatform sim;
@@ -21,8 +23,7 @@ void SmallSteps(benchmark::State& state) {
     double x = 0;
     for (auto _ : state) {
         x += 0.5;
-        sim.monitors.pointer.x = x;
-        detector->handle();
+        detector->handle(moveTo(x));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -32,7 +33,8 @@ void Paused(benchmark::State& state) {
     SimPlatform sim;
     auto detector = std::make_shared<ShakeDetector>();
     detector->paused = true;
-    for (auto _ : state) detector->handle();
+    const tavi::Event move = moveTo(0);
+    for (auto _ : state) detector->handle(move);
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(Paused);
@@ -44,8 +46,7 @@ void Stroke(benchmark::State& state) {
     double x = 0;
     for (auto _ : state) {
         x += 10;
-        sim.monitors.pointer.x = x;
-        detector->handle();
+        detector->handle(moveTo(x));
     }
     state.SetItemsProcessed(state.iterations());
 }
@@ -60,9 +61,8 @@ void Reversals(benchmark::State& state) {
     bool right = true;
     for (auto _ : state) {
         sim.queue.runFor(0.02);
-        sim.monitors.pointer.x = right ? 100 : 0;
+        detector->handle(moveTo(right ? 100 : 0));
         right = !right;
-        detector->handle();
     }
     state.SetItemsProcessed(state.iterations());
 }

@@ -10,14 +10,14 @@ namespace tavi {
 void ShakeDetector::start() {
     std::weak_ptr<ShakeDetector> weak = weak_from_this();
     monitor = platform().eventMonitors().addGlobalMonitor(EventMask::MouseMoved | EventMask::LeftMouseDragged,
-                                                          [weak](const Event&) {
-                                                              if (auto self = weak.lock()) self->handle();
+                                                          [weak](const Event& event) {
+                                                              if (auto self = weak.lock()) self->handle(event);
                                                           });
 }
 
-void ShakeDetector::handle() {
+void ShakeDetector::handle(const Event& move) {
     if (paused) return;
-    const double x = platform().eventMonitors().mouseLocation().x;
+    const double x = move.location.x;
     const double prev = lastX;
     lastX = x;
     const double dx = x - prev;

@@ -30,8 +30,9 @@ public:
 
     // Installs the global monitor for pointer moves and drags.
     void start();
-    // One detection step; reads the pointer's position, not the event's.
-    void handle();
+    // One detection step, at the move's own position: a busy main thread handles several moves
+    // at once, when the pointer is already at the last of them.
+    void handle(const Event& move);
 };
 
 }  // namespace tavi

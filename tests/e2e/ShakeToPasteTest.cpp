@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QMessageBox>
 #include <cmath>
+#include <csignal>
 
 #include "support/PasteRoadTest.h"
 
@@ -134,6 +135,21 @@ TEST_F(ShakeToPaste, DigitTwoPastesTheTwoNewest) {
     processEventsFor(800);
     EXPECT_EQ(urlsOf(target->pastes()), (std::vector<std::string>{urls[2], urls[3]}));
     EXPECT_FALSE(dial());
+}
+
+// The agent held up (stopped by a signal) through the whole shake takes its moves all at once
+// when it runs again, when the pointer has long come to rest: the dial still opens.
+TEST_F(ShakeToPaste, AShakeMadeWhileTheAgentWasHeldUpStillOpensTheDial) {
+    agent.addDownloads({"a.txt", "b.txt"});
+    ASSERT_NO_FATAL_FAILURE(startAgentOverTarget());
+    ASSERT_EQ(::kill(agent.pid(), SIGSTOP), 0);
+    shakeWithTwoReversals();
+    processEventsFor(200);
+    ASSERT_EQ(::kill(agent.pid(), SIGCONT), 0);
+    ASSERT_TRUE(waitForDial()) << "the moves taken late made no shake";
+    xdotool({"key", "Escape"});
+    EXPECT_TRUE(waitForNoDial());
+    EXPECT_TRUE(target->pastes().empty());
 }
 
 TEST_F(ShakeToPaste, EmptyDownloadsShowsTheAlert) {

@@ -123,6 +123,16 @@ TEST_F(ShakeDetectorTest, TheFirstMoveCountsFromTheLeftEdge) {
     EXPECT_EQ(shakes, 1);
 }
 
+// Moves handled together after a hold-up of the main thread each count where they were made,
+// not where the pointer has got to since.
+TEST_F(ShakeDetectorTest, MovesHandledLateCountAtTheirOwnPositions) {
+    moveTo(100);  // rightwards from 0
+    sim.queue.runFor(0.05);
+    sim.monitors.deliverLateMoves({{60, 0}, {100, 0}, {60, 0}});  // three reversals, all medium needs
+    sim.queue.runUntilIdle();
+    EXPECT_EQ(shakes, 1);
+}
+
 TEST_F(ShakeDetectorTest, JitterBelowMinStepNeverAddsUp) {
     detector->mode = ShakeMode::sensitive;
     for (int i = 0; i < 200; ++i) moveTo(100 + (i % 2 ? 1.9 : 0), 0.005);

@@ -18,7 +18,11 @@ protected:
     void startAgentOverTarget() {
         target.emplace();
         ASSERT_TRUE(target->started()) << "the paste target did not come to the front";
-        targetWindow = display.activeWindow();
+        // The window has the focus before the window manager names it the active one.
+        const Window window = target->windowId().toULong();
+        ASSERT_TRUE(processEventsUntil([&] { return display.activeWindow() == window; }, 3000))
+            << "the window manager does not name the paste target the active window";
+        targetWindow = window;
         ASSERT_TRUE(agent.start(display)) << "the agent did not start";
     }
 

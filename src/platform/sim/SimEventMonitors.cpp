@@ -30,7 +30,17 @@ void SimEventMonitors::removeMonitor(MonitorToken token) {
 
 void SimEventMonitors::movePointer(Point to) {
     pointer = to;
-    Event event{EventType::MouseMoved, to, -1, {}};
+    tellMove(to);
+}
+
+void SimEventMonitors::deliverLateMoves(const std::vector<Point>& moves) {
+    if (moves.empty()) return;
+    pointer = moves.back();
+    for (Point move : moves) tellMove(move);
+}
+
+void SimEventMonitors::tellMove(Point at) {
+    const Event event{EventType::MouseMoved, at, -1, {}};
     std::vector<std::function<void(const Event&)>> handlers;
     for (auto& [id, monitor] : global_)
         if (monitor.mask & EventMask::MouseMoved) handlers.push_back(monitor.handler);

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <vector>
 
 #include "platform/Events.h"
 
@@ -25,6 +26,9 @@ public:
 
     // Moves the pointer and tells every global monitor that wants mouse-moved events.
     void movePointer(Point to);
+    // Moves the monitors hear late, as a busy main thread takes several at once: the pointer is
+    // at the last of them before the first is handled.
+    void deliverLateMoves(const std::vector<Point>& moves);
     // A key press delivered to the agent: local monitors first, then the key panel's responder.
     void pressKey(int keyCode, std::string characters = {});
 
@@ -43,6 +47,8 @@ private:
         std::uint64_t mask;
         std::function<std::optional<Event>(const Event&)> handler;
     };
+
+    void tellMove(Point at);
 
     SimWindowing& windowing_;
     std::uint64_t nextId_ = 1;
