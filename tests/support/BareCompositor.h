@@ -4,7 +4,11 @@
 #include <sys/un.h>
 #include <wayland-server.h>
 
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -24,10 +28,13 @@ public:
                      wl_display_add_socket_fd(display_, fd) == 0;
         thread_ = std::thread([this] {
             wl_event_loop* loop = wl_display_get_event_loop(display_);
-            while (running_) {
+            while (running_ && !hangUp_) {
                 wl_event_loop_dispatch(loop, 20);
                 wl_display_flush_clients(display_);
             }
+            servingStopped_ = true;
+            if (hangUp_) hangUpMidMessage();
+            while (running_) std::this_thread::sleep_for(std::chrono::milliseconds(20));
             wl_display_destroy_clients(display_);
         });
     }
@@ -37,15 +44,36 @@ public:
     }
 
     bool listening() const { return listening_; }
+    // From now on nothing a client sends is read; after `delay`, each client gets the first half
+    // of an event and then the end of the stream, as when a compositor drops a client mid-write.
+    void hangUpMidMessageAfter(std::chrono::milliseconds delay) {
+        hangUpDelay_ = delay;
+        hangUp_ = true;
+        while (!servingStopped_) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     void stop() {
         running_ = false;
         if (thread_.joinable()) thread_.join();
     }
 
 private:
+    void hangUpMidMessage() {
+        std::this_thread::sleep_for(hangUpDelay_);
+        // wl_display.error's header, which promises 12 bytes more than it brings.
+        const std::uint32_t header[] = {1, (20u << 16) | 0};
+        wl_client* client;
+        wl_client_for_each(client, wl_display_get_client_list(display_)) {
+            const int fd = wl_client_get_fd(client);
+            if (write(fd, header, sizeof header) == sizeof header) shutdown(fd, SHUT_RDWR);
+        }
+    }
+
     wl_display* display_;
     bool listening_ = false;
     std::atomic<bool> running_{true};
+    std::atomic<bool> hangUp_{false};
+    std::atomic<bool> servingStopped_{false};
+    std::chrono::milliseconds hangUpDelay_{0};
     std::thread thread_;
 };
 

@@ -2,6 +2,7 @@
 
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/ioctl.h>
 #include <wayland-client.h>
 
 #include <QAbstractEventDispatcher>
@@ -15,6 +16,24 @@
 #include <string>
 
 namespace tavi {
+namespace {
+
+// Whether the compositor has closed the socket and nothing it sent is left unread. libwayland
+// (1.22 and later) waits for the rest of a message forever when the compositor hangs up in the
+// middle of one, as a compositor does when it drops a client whose buffer filled: without this
+// the agent would spin on the dead socket instead of ending.
+bool hungUp(int fd, short revents) {
+    if (!(revents & (POLLHUP | POLLERR))) return false;
+    int unread = 0;
+    return ioctl(fd, FIONREAD, &unread) < 0 || unread == 0;
+}
+
+void pollOnce(pollfd& fd) {
+    while (poll(&fd, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace
 
 std::unique_ptr<WaylandConnection> WaylandConnection::connect() {
     const char* name = std::getenv("WAYLAND_DISPLAY");
@@ -41,7 +60,7 @@ WaylandConnection::WaylandConnection(wl_display* display)
     QObject::connect(woken_.get(), &QSocketNotifier::activated, woken_.get(), [this] {
         std::uint64_t count = 0;
         if (read(eventsRead_.get(), &count, sizeof count) < 0 && errno != EAGAIN) return lose("wake-up");
-        if (readFailed_) return lose("read");
+        if (readFailed_) return lose("read", readError_);
         dispatchPendingAndFlush();
     });
     writable_ = std::make_unique<QSocketNotifier>(wl_display_get_fd(display_), QSocketNotifier::Write);
@@ -101,14 +120,45 @@ wl_seat* WaylandConnection::seat() {
 
 bool WaylandConnection::roundtrip() {
     if (lost_) return false;
-    if (wl_display_roundtrip(display_) < 0) {
-        lose("round trip");
-        return false;
+    static const wl_callback_listener answered = {
+        .done = [](void* done, wl_callback*, std::uint32_t) { *static_cast<bool*>(done) = true; }};
+    bool done = false;
+    wl_callback* callback = wl_display_sync(display_);
+    wl_callback_add_listener(callback, &answered, &done);
+    while (!done) {
+        if (const char* failure = awaitEvents(); failure && !done) {
+            wl_callback_destroy(callback);
+            lose(failure);
+            return false;
+        }
     }
+    wl_callback_destroy(callback);
     // What the compositor sent before its answer has been read; the reading thread may not have
     // handled its share of it yet.
     if (!dispatchReaderQueue()) lose("dispatch");
     return !lost_;
+}
+
+// One wait of the main thread for the compositor, as libwayland's own dispatch makes it, but
+// ending when the compositor hangs up: what failed, or null.
+const char* WaylandConnection::awaitEvents() {
+    if (wl_display_prepare_read(display_) != 0) return wl_display_dispatch_pending(display_) < 0 ? "dispatch" : nullptr;
+    pollfd socket = {.fd = wl_display_get_fd(display_), .events = POLLIN | POLLOUT, .revents = 0};
+    // What is still to go is written as the compositor takes it, unless it has something to say
+    // first. A broken pipe still reads on, for the protocol error that may have caused it.
+    while (wl_display_flush(display_) < 0 && errno == EAGAIN) {
+        pollOnce(socket);
+        if (socket.revents & ~POLLOUT) break;
+    }
+    socket.events = POLLIN;
+    pollOnce(socket);
+    if (wl_display_read_events(display_) < 0) return "read";
+    if (wl_display_dispatch_pending(display_) < 0) return "dispatch";
+    if (hungUp(socket.fd, socket.revents)) {
+        errno = EPIPE;
+        return "read";
+    }
+    return nullptr;
 }
 
 void WaylandConnection::flush() {
@@ -146,6 +196,7 @@ void WaylandConnection::readEvents() {
         // What its handlers asked for (an offer let go) goes at once, as a plain client's does;
         // a full socket is left to the main thread's flush.
         if (wl_display_flush(display_) < 0 && errno != EAGAIN) return readerFailed();
+        if (hungUp(fds[0].fd, fds[0].revents)) return readerFailed(EPIPE);
         // The main thread is woken only when its queue has events: a flood of the reader's
         // costs it nothing. Preparing a read fails exactly when the queue has some.
         if (wl_display_prepare_read(display_) == 0) {
@@ -179,7 +230,8 @@ bool WaylandConnection::drain() {
 }
 
 // The connection is broken or in error: the main thread ends the agent.
-void WaylandConnection::readerFailed() {
+void WaylandConnection::readerFailed(int error) {
+    readError_ = error;
     readFailed_ = true;
     const std::uint64_t one = 1;
     if (write(eventsRead_.get(), &one, sizeof one) < 0) std::perror("tavi: waking the main thread");
@@ -198,21 +250,21 @@ void WaylandConnection::dispatchPendingAndFlush() {
 
 // Ends the agent as a lost X server does, but through the event loop, so whatever the agent
 // holds is let go in order. Nothing more is sent or read on this connection.
-void WaylandConnection::lose(const char* what) {
+void WaylandConnection::lose(const char* what, int error) {
     if (lost_) return;
     lost_ = true;
     woken_->setEnabled(false);
     writable_->setEnabled(false);
-    const int error = wl_display_get_error(display_);
+    const int displayError = wl_display_get_error(display_);
     std::string message = "tavi: lost the Wayland compositor (";
-    if (error == EPROTO) {
+    if (displayError == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;
         const std::uint32_t code = wl_display_get_protocol_error(display_, &interface, &id);
         message += "protocol error " + std::to_string(code) + " on " + (interface ? interface->name : "?") + "@" +
                    std::to_string(id);
     } else {
-        message += std::string(what) + ": " + std::strerror(error ? error : errno);
+        message += std::string(what) + ": " + std::strerror(displayError ? displayError : error);
     }
     std::fputs((message + ")\n").c_str(), stderr);
     // Queued, so that a loss before the event loop runs (while the services are made) ends the

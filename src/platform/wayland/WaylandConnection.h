@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -97,12 +98,13 @@ private:
     explicit WaylandConnection(wl_display* display);
     const Global* find(std::string_view interfaceName) const;
     void* bindGlobal(const wl_interface& interface, std::uint32_t maxVersion);
+    const char* awaitEvents();
     void readEvents();
     bool drain();
-    void readerFailed();
+    void readerFailed(int error = errno);
     bool dispatchReaderQueue();
     void dispatchPendingAndFlush();
-    void lose(const char* what);
+    void lose(const char* what, int error = errno);
 
     static void onGlobal(void* data, wl_registry* registry, std::uint32_t name, const char* interface,
                          std::uint32_t version);
@@ -120,6 +122,7 @@ private:
     FileDescriptor stopReading_;  // an eventfd the reading thread polls beside the socket
     FileDescriptor eventsRead_;   // an eventfd: the reading thread has queued events
     std::atomic<bool> readFailed_{false};
+    std::atomic<int> readError_{0};  // errno of the reading thread's failure
     std::thread reader_;
     std::unique_ptr<QSocketNotifier> woken_;
     std::unique_ptr<QSocketNotifier> writable_;  // on while the socket's buffer is full

@@ -10,6 +10,8 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -61,6 +63,46 @@ TEST(WaylandConnection, TheEventLoopEndsWhenTheCompositorGoes) {
     EXPECT_LT(clock.elapsed(), 1000);
     EXPECT_TRUE(connection->isLost());
     EXPECT_FALSE(connection->roundtrip());
+}
+
+// A compositor that drops the agent in the middle of a message (KWin does, when its buffer to the
+// agent fills) ends the connection as well, whether the agent is idle or waits on a round trip.
+TEST(WaylandConnection, ACompositorHangingUpMidMessageEndsTheConnection) {
+    using namespace std::chrono_literals;
+    test::ensureCoreApplication();
+    for (const bool duringRoundTrip : {false, true}) {
+        SCOPED_TRACE(duringRoundTrip ? "during a round trip" : "idle");
+        QTemporaryDir folder;
+        const std::string socketPath = folder.filePath("wayland-bare").toStdString();
+        BareCompositor compositor(socketPath);
+        ASSERT_TRUE(compositor.listening());
+        std::unique_ptr<WaylandConnection> connection;
+        {
+            ScopedEnvironment environment("WAYLAND_DISPLAY", socketPath.c_str());
+            connection = WaylandConnection::connect();
+        }
+        ASSERT_TRUE(connection);
+        compositor.hangUpMidMessageAfter(100ms);
+        if (duringRoundTrip) {
+            // A round trip that spins on the dead socket never comes back to fail the test.
+            std::atomic<bool> returned{false};
+            std::thread watchdog([&] {
+                for (int waited = 0; waited < 100 && !returned; ++waited) std::this_thread::sleep_for(100ms);
+                if (returned) return;
+                std::fputs("the round trip on the dropped connection never returned\n", stderr);
+                std::_Exit(1);
+            });
+            EXPECT_FALSE(connection->roundtrip());
+            returned = true;
+            watchdog.join();
+        }
+        QTimer giveUp;
+        giveUp.setSingleShot(true);
+        QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        giveUp.start(5000);
+        EXPECT_EQ(QCoreApplication::exec(), 1) << "99: the loop went on without its compositor";
+        EXPECT_TRUE(connection->isLost());
+    }
 }
 
 // The session's compositor: its globals are there to bind, at most at the version asked for.
