@@ -127,8 +127,9 @@ bool WaylandConnection::roundtrip() {
     wl_callback_add_listener(callback, &answered, &done);
     while (!done) {
         if (const char* failure = awaitEvents(); failure && !done) {
+            const int error = errno;
             wl_callback_destroy(callback);
-            lose(failure);
+            lose(failure, error);
             return false;
         }
     }
