@@ -42,7 +42,7 @@ std::unique_ptr<WaylandConnection> WaylandConnection::connect() {
     if (!display) return nullptr;
     std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display));
     // The first round trip brings the globals; a compositor that fails it is not one to use.
-    if (wl_display_roundtrip(display) < 0) return nullptr;
+    if (connection->awaitAnswer()) return nullptr;
     return connection;
 }
 
@@ -120,24 +120,31 @@ wl_seat* WaylandConnection::seat() {
 
 bool WaylandConnection::roundtrip() {
     if (lost_) return false;
+    if (const char* failure = awaitAnswer()) {
+        lose(failure, errno);
+        return false;
+    }
+    // What the compositor sent before its answer has been read; the reading thread may not have
+    // handled its share of it yet.
+    if (!dispatchReaderQueue()) lose("dispatch");
+    return !lost_;
+}
+
+// Waits for the compositor to answer a sync, dispatching the main queue meanwhile: what failed
+// (errno says why), or null.
+const char* WaylandConnection::awaitAnswer() {
     static const wl_callback_listener answered = {
         .done = [](void* done, wl_callback*, std::uint32_t) { *static_cast<bool*>(done) = true; }};
     bool done = false;
     wl_callback* callback = wl_display_sync(display_);
     wl_callback_add_listener(callback, &answered, &done);
-    while (!done) {
-        if (const char* failure = awaitEvents(); failure && !done) {
-            const int error = errno;
-            wl_callback_destroy(callback);
-            lose(failure, error);
-            return false;
-        }
+    const char* failure = nullptr;
+    while (!done && !(failure = awaitEvents())) {
     }
+    const int error = errno;
     wl_callback_destroy(callback);
-    // What the compositor sent before its answer has been read; the reading thread may not have
-    // handled its share of it yet.
-    if (!dispatchReaderQueue()) lose("dispatch");
-    return !lost_;
+    errno = error;
+    return done ? nullptr : failure;
 }
 
 // One wait of the main thread for the compositor, as libwayland's own dispatch makes it, but

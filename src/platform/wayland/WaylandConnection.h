@@ -98,6 +98,7 @@ private:
     explicit WaylandConnection(wl_display* display);
     const Global* find(std::string_view interfaceName) const;
     void* bindGlobal(const wl_interface& interface, std::uint32_t maxVersion);
+    const char* awaitAnswer();
     const char* awaitEvents();
     void readEvents();
     bool drain();

@@ -2,6 +2,7 @@
 // test's own on a private socket, so the session's compositor stays up for the other tests.
 #include <sys/socket.h>
 #include <sys/un.h>
+#include <unistd.h>
 #include <wayland-client.h>
 #include <wayland-server.h>
 
@@ -11,6 +12,7 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,13 +67,72 @@ TEST(WaylandConnection, TheEventLoopEndsWhenTheCompositorGoes) {
     EXPECT_FALSE(connection->roundtrip());
 }
 
+// A compositor that accepts one client and answers its first requests with half an event, then
+// the end of the stream.
+class HalfAnswer {
+public:
+    explicit HalfAnswer(const std::string& socketPath) : listener_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
+        listening_ =
+            bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 1) == 0;
+        thread_ = std::thread([this] {
+            client_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            const std::uint32_t header[] = {1, (20u << 16) | 0};  // wl_display.error, 12 bytes short
+            if (client_ >= 0 && write(client_, header, sizeof header) == sizeof header) shutdown(client_, SHUT_RDWR);
+        });
+    }
+    ~HalfAnswer() {
+        shutdown(listener_, SHUT_RDWR);
+        thread_.join();
+        if (client_ >= 0) close(client_);
+        close(listener_);
+    }
+    bool listening() const { return listening_; }
+
+private:
+    int listener_;
+    int client_ = -1;
+    bool listening_ = false;
+    std::thread thread_;
+};
+
+// Runs `wait` on this thread; a wait that spins on a dead socket never comes back to fail the
+// test, so the program ends after 10 s.
+template <class Wait> auto returningInTime(Wait wait) {
+    using namespace std::chrono_literals;
+    std::atomic<bool> returned{false};
+    std::thread watchdog([&] {
+        for (int waited = 0; waited < 100 && !returned; ++waited) std::this_thread::sleep_for(100ms);
+        if (returned) return;
+        std::fputs("a wait on the dropped connection never returned\n", stderr);
+        std::_Exit(1);
+    });
+    auto result = wait();
+    returned = true;
+    watchdog.join();
+    return result;
+}
+
 // A compositor that drops the agent in the middle of a message (KWin does, when its buffer to the
-// agent fills) ends the connection as well, whether the agent is idle or waits on a round trip.
+// agent fills) ends the connection as well: while the agent connects, while it is idle, and while
+// it waits on a round trip.
 TEST(WaylandConnection, ACompositorHangingUpMidMessageEndsTheConnection) {
     using namespace std::chrono_literals;
     test::ensureCoreApplication();
-    for (const bool duringRoundTrip : {false, true}) {
-        SCOPED_TRACE(duringRoundTrip ? "during a round trip" : "idle");
+    {
+        SCOPED_TRACE("while connecting");
+        QTemporaryDir folder;
+        const std::string socketPath = folder.filePath("wayland-half").toStdString();
+        HalfAnswer compositor(socketPath);
+        ASSERT_TRUE(compositor.listening());
+        ScopedEnvironment environment("WAYLAND_DISPLAY", socketPath.c_str());
+        EXPECT_FALSE(returningInTime([] { return WaylandConnection::connect(); }))
+            << "a compositor that hangs up is not one to use";
+    }
+    for (const bool inRoundTrip : {false, true}) {
+        SCOPED_TRACE(inRoundTrip ? "in a round trip" : "idle");
         QTemporaryDir folder;
         const std::string socketPath = folder.filePath("wayland-bare").toStdString();
         BareCompositor compositor(socketPath);
@@ -83,18 +144,8 @@ TEST(WaylandConnection, ACompositorHangingUpMidMessageEndsTheConnection) {
         }
         ASSERT_TRUE(connection);
         compositor.hangUpMidMessageAfter(100ms);
-        if (duringRoundTrip) {
-            // A round trip that spins on the dead socket never comes back to fail the test.
-            std::atomic<bool> returned{false};
-            std::thread watchdog([&] {
-                for (int waited = 0; waited < 100 && !returned; ++waited) std::this_thread::sleep_for(100ms);
-                if (returned) return;
-                std::fputs("the round trip on the dropped connection never returned\n", stderr);
-                std::_Exit(1);
-            });
-            EXPECT_FALSE(connection->roundtrip());
-            returned = true;
-            watchdog.join();
+        if (inRoundTrip) {
+            EXPECT_FALSE(returningInTime([&] { return connection->roundtrip(); }));
         }
         QTimer giveUp;
         giveUp.setSingleShot(true);
