@@ -161,13 +161,16 @@ public:
         process_.terminate();
         if (!process_.waitForFinished(3000)) process_.kill();
     }
-    int activations() const {
-        QFile file(log_);
-        if (!file.open(QIODevice::ReadOnly)) return 0;
-        return int(file.readAll().count("active\n"));
-    }
+    int activations() const { return timesLogged("active\n"); }
+    int deactivations() const { return timesLogged("deactivated\n"); }
 
 private:
+    int timesLogged(const char* line) const {
+        QFile file(log_);
+        if (!file.open(QIODevice::ReadOnly)) return 0;
+        return int(file.readAll().count(line));
+    }
+
     QTemporaryDir folder_;
     QString program_;
     QString log_ = folder_.filePath("window.log");
@@ -564,6 +567,8 @@ TEST_F(KWinRoad, FrontWindowIsTheNativeClientAndActivationBringsItBack) {
     ASSERT_TRUE(second.start());
     ASSERT_TRUE(processEventsUntil([&] { return workspace.frontmostApplication() != firstHandle; }));
     const ApplicationHandle secondHandle = *workspace.frontmostApplication();
+    // Until the first window has heard it is no longer active, activating it tells it nothing new.
+    ASSERT_TRUE(processEventsUntil([&] { return first.deactivations() >= 1; })) << "the first window kept its focus";
 
     workspace.activate(firstHandle);
     EXPECT_TRUE(processEventsUntil([&] { return workspace.frontmostApplication() == firstHandle; }));
