@@ -368,11 +368,7 @@ TEST(FakeInputKeyEvents, NoSourceWhereTheCompositorOffersNoFakeInput) {
     const std::string socketPath = folder.filePath("wayland-bare").toStdString();
     test::BareCompositor compositor(socketPath);
     ASSERT_TRUE(compositor.listening());
-    std::shared_ptr<WaylandConnection> connection;
-    {
-        test::ScopedEnvironment environment("WAYLAND_DISPLAY", socketPath.c_str());
-        connection = WaylandConnection::connect();
-    }
+    const std::shared_ptr<WaylandConnection> connection = test::connectionTo(socketPath);
     ASSERT_TRUE(connection);
     EXPECT_FALSE(FakeInputKeyEvents(connection).createSource());
 }

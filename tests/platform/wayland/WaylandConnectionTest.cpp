@@ -1,10 +1,8 @@
 // The agent's Wayland connection against a compositor that goes away: a libwayland server of the
 // test's own on a private socket, so the session's compositor stays up for the other tests.
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 #include <wayland-client.h>
-#include <wayland-server.h>
 
 #include <gtest/gtest.h>
 #include <QElapsedTimer>
@@ -12,10 +10,8 @@
 #include <QTimer>
 #include <atomic>
 #include <chrono>
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
 #include <thread>
 
@@ -44,11 +40,7 @@ TEST(WaylandConnection, TheEventLoopEndsWhenTheCompositorGoes) {
     const std::string socketPath = folder.filePath("wayland-bare").toStdString();
     BareCompositor compositor(socketPath);
     ASSERT_TRUE(compositor.listening());
-    std::unique_ptr<WaylandConnection> connection;
-    {
-        ScopedEnvironment environment("WAYLAND_DISPLAY", socketPath.c_str());
-        connection = WaylandConnection::connect();
-    }
+    const auto connection = test::connectionTo(socketPath);
     ASSERT_TRUE(connection);
     EXPECT_TRUE(connection->roundtrip());
     EXPECT_FALSE(connection->has("wl_seat"));
@@ -71,30 +63,23 @@ TEST(WaylandConnection, TheEventLoopEndsWhenTheCompositorGoes) {
 // the end of the stream.
 class HalfAnswer {
 public:
-    explicit HalfAnswer(const std::string& socketPath) : listener_(socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, socketPath.c_str(), sizeof address.sun_path - 1);
-        listening_ =
-            bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 && listen(listener_, 1) == 0;
+    explicit HalfAnswer(const std::string& socketPath) : listener_(test::listeningSocketAt(socketPath)) {
         thread_ = std::thread([this] {
             client_ = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            const std::uint32_t header[] = {1, (20u << 16) | 0};  // wl_display.error, 12 bytes short
-            if (client_ >= 0 && write(client_, header, sizeof header) == sizeof header) shutdown(client_, SHUT_RDWR);
+            if (client_ >= 0) test::hangUpMidMessage(client_);
         });
     }
     ~HalfAnswer() {
         shutdown(listener_, SHUT_RDWR);
         thread_.join();
         if (client_ >= 0) close(client_);
-        close(listener_);
+        if (listener_ >= 0) close(listener_);
     }
-    bool listening() const { return listening_; }
+    bool listening() const { return listener_ >= 0; }
 
 private:
     int listener_;
     int client_ = -1;
-    bool listening_ = false;
     std::thread thread_;
 };
 
@@ -127,8 +112,7 @@ TEST(WaylandConnection, ACompositorHangingUpMidMessageEndsTheConnection) {
         const std::string socketPath = folder.filePath("wayland-half").toStdString();
         HalfAnswer compositor(socketPath);
         ASSERT_TRUE(compositor.listening());
-        ScopedEnvironment environment("WAYLAND_DISPLAY", socketPath.c_str());
-        EXPECT_FALSE(returningInTime([] { return WaylandConnection::connect(); }))
+        EXPECT_FALSE(returningInTime([&] { return test::connectionTo(socketPath); }))
             << "a compositor that hangs up is not one to use";
     }
     for (const bool inRoundTrip : {false, true}) {
@@ -137,11 +121,7 @@ TEST(WaylandConnection, ACompositorHangingUpMidMessageEndsTheConnection) {
         const std::string socketPath = folder.filePath("wayland-bare").toStdString();
         BareCompositor compositor(socketPath);
         ASSERT_TRUE(compositor.listening());
-        std::unique_ptr<WaylandConnection> connection;
-        {
-            ScopedEnvironment environment("WAYLAND_DISPLAY", socketPath.c_str());
-            connection = WaylandConnection::connect();
-        }
+        const auto connection = test::connectionTo(socketPath);
         ASSERT_TRUE(connection);
         compositor.hangUpMidMessageAfter(100ms);
         if (inRoundTrip) {

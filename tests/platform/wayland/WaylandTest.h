@@ -39,4 +39,11 @@ private:
     std::string old_;
 };
 
+// The agent's connection to a compositor of the test's own, listening at `socketPath`; null when
+// it cannot be used.
+inline std::unique_ptr<WaylandConnection> connectionTo(const std::string& socketPath) {
+    ScopedEnvironment environment("WAYLAND_DISPLAY", socketPath.c_str());
+    return WaylandConnection::connect();
+}
+
 }  // namespace tavi::test
