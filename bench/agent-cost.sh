@@ -51,14 +51,6 @@ during_motion() {
   for pid in "$@"; do echo -n "$(($(cpu_ns "$pid") - before[i])) "; i=$((i + 1)); done
   echo
 }
-start_agent() {
-  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" pinned agent "$build/tavi" >>"$scratch/agent.log" 2>&1 &
-  agent=$!
-  pids+=("$agent")
-  sleep "${1:-3}"
-  kill -0 "$agent" || { echo "agent-cost: the agent did not start"; cat "$scratch/agent.log"; exit 1; }
-}
-stop() { kill -TERM "$1"; wait "$1" 2>/dev/null || true; }
 
 # Rounds that alternate which goes first, so that the machine's drift cancels: the X server
 # moved at 1,000 Hz with no one recording (its cost of the motion itself); and an agent of its
@@ -68,13 +60,7 @@ stop() { kill -TERM "$1"; wait "$1" 2>/dev/null || true; }
 alone() { [ -z "$xserver" ] || during_motion 1000 "$xserver" >>"$scratch/xserver-alone"; }
 with_agent() {
   start_agent
-  pinned reference "$build/bench/tools/pointer_floor" >"$scratch/floor.out" &
-  local floor=$!
-  pids+=("$floor")
-  sleep 0.5
-  during_motion 1000 "$agent" "$floor" >>"$scratch/beside"
-  stop "$floor"
-  tail -1 "$scratch/floor.out" >>"$scratch/floor.seen"
+  beside_bare_client "$build/bench/tools/pointer_floor"
   in_turn "$1" fast slow
   stop "$agent"
 }
@@ -82,7 +68,6 @@ fast() { during_motion 1000 "$agent" "${xserver:-$agent}" >>"$scratch/fast"; }
 slow() { during_motion 125 "$agent" >>"$scratch/slow"; }
 for round in $(seq "$rounds"); do in_turn "$round" alone with_agent; done
 
-column() { cut -d' ' -f"$1" "$2" | median; }
 awk -v s="$seconds" -v r="$rounds" -v seen="$(median <"$scratch/floor.seen")" \
     -v a1000="$(column 1 "$scratch/fast")" -v a125="$(column 1 "$scratch/slow")" \
     -v ab="$(column 1 "$scratch/beside")" -v fb="$(column 2 "$scratch/beside")" \

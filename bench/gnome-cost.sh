@@ -22,7 +22,6 @@ rounds=${ROUNDS:-7}
 pin server "$shell"
 pinning gnome-shell
 machine_load
-column() { cut -d' ' -f"$1" "$2" | median; }
 # A headless gnome-shell draws its frames in software (Mesa's llvmpipe threads), whose cost swings
 # with the frame timing whatever the extension does: gnome-shell's CPU is also given without them.
 renderer='^llvmpipe'
@@ -40,14 +39,6 @@ during_motion() {
 }
 mkdir -p "$scratch/home/Downloads" "$scratch/config"
 for i in $(seq 1000); do : >"$scratch/home/Downloads/file-$i.txt"; done
-start_agent() {
-  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" pinned agent "$build/tavi" >>"$scratch/agent.log" 2>&1 &
-  agent=$!
-  pids+=("$agent")
-  sleep 3
-  kill -0 "$agent" || { echo "gnome-cost: the agent did not start"; cat "$scratch/agent.log"; exit 1; }
-}
-stop() { kill -TERM "$1"; wait "$1" 2>/dev/null || true; }
 
 # Rounds: gnome-shell moved at 1,000 Hz with no agent (the extension then watches nothing); and
 # an agent of its own, which gets the motion at 1,000 Hz beside the bare client, then alone at
@@ -56,13 +47,7 @@ stop() { kill -TERM "$1"; wait "$1" 2>/dev/null || true; }
 alone() { during_motion 1000 "$shell" >>"$scratch/shell-alone"; }
 with_agent() {
   start_agent
-  pinned reference "$build/bench/gnome/bus_floor" >"$scratch/floor.out" &
-  local floor=$!
-  pids+=("$floor")
-  for _ in $(seq 100); do grep -q ready "$scratch/floor.out" && break; sleep 0.05; done
-  during_motion 1000 "$agent" "$floor" >>"$scratch/beside"
-  stop "$floor"
-  tail -1 "$scratch/floor.out" >>"$scratch/floor.seen"
+  beside_bare_client "$build/bench/gnome/bus_floor"
   in_turn "$1" fast slow
   stop "$agent"
 }

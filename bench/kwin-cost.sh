@@ -75,7 +75,6 @@ for round in $(seq "$rounds"); do
     floor_round "$round"; agent_round "$round"; motion 1000 "$kwin" >>"$scratch/kwin-alone"
   fi
 done
-column() { cut -d' ' -f"$1" "$2" | median; }
 awk -v s="$seconds" -v r="$rounds" -v a1000="$(column 1 "$scratch/agent-fast")" -v x1000="$(column 2 "$scratch/agent-fast")" \
     -v a125="$(column 1 "$scratch/agent-slow")" -v f1000="$(column 1 "$scratch/floor-fast")" -v xf="$(column 2 "$scratch/floor-fast")" \
     -v x0="$(column 1 "$scratch/kwin-alone")" -v as="$(median <"$scratch/agent.seen")" -v fs="$(median <"$scratch/floor.seen")" 'BEGIN {

@@ -18,6 +18,8 @@ idle_switches() { local before; before=$(switches "$1"); sleep 10; echo $(($(swi
 
 # Medians of numbers, one a line.
 median() { sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# column N FILE: the median of the Nth of the space-separated numbers on each line of FILE.
+column() { cut -d' ' -f"$1" "$2" | median; }
 # in_turn ROUND A B: runs the functions A and B, each given ROUND, the other way round every other
 # round, so that the machine's drift over a run weighs on both sides alike.
 in_turn() { if (($1 % 2)); then "$2" "$1"; "$3" "$1"; else "$3" "$1"; "$2" "$1"; fi; }
@@ -71,4 +73,31 @@ machine_load() {
     else printf "load: 1-min average %s on %d cores, all cores %.0f %% busy over the run\n", load, cores, 100 * (1 - (n[2] - t[2]) / (n[1] - t[1]))
   }'
   cpu_busy_since=$now
+}
+
+# What the cost scripts share: they set $build, source scratch.bash first and give their own
+# `during_motion`.
+# The agent of the build ($build) with the scratch home and settings, on its core, its output in
+# $scratch/agent.log: sets `agent` once it has run for SECONDS (default 3).
+start_agent() {
+  HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" pinned agent "$build/tavi" >>"$scratch/agent.log" 2>&1 &
+  agent=$!
+  pids+=("$agent")
+  sleep "${1:-3}"
+  kill -0 "$agent" || { echo "$(basename "$0" .sh): the agent did not start"; cat "$scratch/agent.log"; exit 1; }
+}
+# Ends a process the script started.
+stop() { kill -TERM "$1"; wait "$1" 2>/dev/null || true; }
+# beside_bare_client COMMAND...: the bare reference client (one that says "ready" once it
+# listens and, when ended, how many events it saw) on its core beside the agent, through one
+# 1,000 Hz motion of the script's `during_motion`: the two CPU figures go to $scratch/beside, the
+# client's count to $scratch/floor.seen.
+beside_bare_client() {
+  pinned reference "$@" >"$scratch/floor.out" &
+  local floor=$!
+  pids+=("$floor")
+  for _ in $(seq 100); do grep -q ready "$scratch/floor.out" && break; sleep 0.05; done
+  during_motion 1000 "$agent" "$floor" >>"$scratch/beside"
+  stop "$floor"
+  tail -1 "$scratch/floor.out" >>"$scratch/floor.seen"
 }

@@ -92,7 +92,6 @@ compositor_idle_agent=$(idle_switches "$compositor")
 kill -TERM "$agent"; wait "$agent" 2>/dev/null || true
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-column() { cut -d' ' -f"$1" "$2" | median; }
 awk -v n="$moves" -v rate="$rate" -v rounds="$rounds" -v name="$TAVI_COMPOSITOR" \
     -v a="$(column 1 "$scratch/agent.cpu")" -v f="$(column 1 "$scratch/floor.cpu")" \
     -v ca="$(column 2 "$scratch/agent.cpu")" -v cf="$(column 2 "$scratch/floor.cpu")" -v c0="$(column 2 "$scratch/alone.cpu")" \

@@ -39,6 +39,7 @@ int main() {
     XISelectEvents(control, DefaultRootWindow(control), &mask, 1);
     XFlush(control);
     XRecordEnableContextAsync(data, context, onRecorded, nullptr);
+    XFlush(data);  // the recording is asked for before "ready"
 
     pollfd fds[2] = {{ConnectionNumber(data), POLLIN, 0}, {ConnectionNumber(control), POLLIN, 0}};
     std::printf("ready\n");
