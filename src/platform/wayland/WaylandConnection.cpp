@@ -10,6 +10,7 @@
 #include <QSocketNotifier>
 #include <algorithm>
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,9 @@ bool hungUp(int fd, short revents) {
     return ioctl(fd, FIONREAD, &unread) < 0 || unread == 0;
 }
 
-void pollOnce(pollfd& fd) {
-    while (poll(&fd, 1, -1) < 0 && errno == EINTR) {
+// Waits until one of `fds` is ready, through signals.
+template <std::size_t count> void waitFor(pollfd (&fds)[count]) {
+    while (poll(fds, count, -1) < 0 && errno == EINTR) {
     }
 }
 
@@ -121,7 +123,7 @@ wl_seat* WaylandConnection::seat() {
 bool WaylandConnection::roundtrip() {
     if (lost_) return false;
     if (const char* failure = awaitAnswer()) {
-        lose(failure, errno);
+        lose(failure);
         return false;
     }
     // What the compositor sent before its answer has been read; the reading thread may not have
@@ -151,18 +153,18 @@ const char* WaylandConnection::awaitAnswer() {
 // ending when the compositor hangs up: what failed, or null.
 const char* WaylandConnection::awaitEvents() {
     if (wl_display_prepare_read(display_) != 0) return wl_display_dispatch_pending(display_) < 0 ? "dispatch" : nullptr;
-    pollfd socket = {.fd = wl_display_get_fd(display_), .events = POLLIN | POLLOUT, .revents = 0};
+    pollfd socket[] = {{.fd = wl_display_get_fd(display_), .events = POLLIN | POLLOUT, .revents = 0}};
     // What is still to go is written as the compositor takes it, unless it has something to say
     // first. A broken pipe still reads on, for the protocol error that may have caused it.
     while (wl_display_flush(display_) < 0 && errno == EAGAIN) {
-        pollOnce(socket);
-        if (socket.revents & ~POLLOUT) break;
+        waitFor(socket);
+        if (socket[0].revents & ~POLLOUT) break;
     }
-    socket.events = POLLIN;
-    pollOnce(socket);
+    socket[0].events = POLLIN;
+    waitFor(socket);
     if (wl_display_read_events(display_) < 0) return "read";
     if (wl_display_dispatch_pending(display_) < 0) return "dispatch";
-    if (hungUp(socket.fd, socket.revents)) {
+    if (hungUp(socket[0].fd, socket[0].revents)) {
         errno = EPIPE;
         return "read";
     }
@@ -193,8 +195,7 @@ void WaylandConnection::readEvents() {
         }
         pollfd fds[] = {{.fd = wl_display_get_fd(display_), .events = POLLIN, .revents = 0},
                         {.fd = stopReading_.get(), .events = POLLIN, .revents = 0}};
-        while (poll(fds, 2, -1) < 0 && errno == EINTR) {
-        }
+        waitFor(fds);
         if (fds[1].revents) {
             wl_display_cancel_read(display_);
             return;
