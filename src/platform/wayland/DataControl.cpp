@@ -22,17 +22,8 @@ public:
     // buffer to the agent filled.
     DataControlOver(std::shared_ptr<WaylandConnection> connection, typename P::Manager* manager)
         : DataControl(std::move(connection)), manager_(manager) {
-        static const typename P::DeviceListener listener = {
-            .data_offer = onDataOffer,
-            .selection = onSelection,
-            .finished = onFinished,
-            .primary_selection = onSelection,
-        };
         const std::lock_guard lock(connection_->readerMutex());
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(manager_), connection_->readerQueue());
-        device_ = P::getDevice(manager_, connection_->seat());
-        P::addListener(device_, &listener, this);
-        connection_->flush();
     }
     ~DataControlOver() override {
         {
@@ -58,8 +49,20 @@ private:
         return source;
     }
     void setSource(Selection selection, void* source) override {
+        if (!device_ && !source) return;
+        if (!device_) makeDevice();
         auto* typed = static_cast<typename P::Source*>(source);
         selection == Selection::Primary ? P::setPrimarySelection(device_, typed) : P::setSelection(device_, typed);
+    }
+    void makeDevice() {
+        static const typename P::DeviceListener listener = {
+            .data_offer = onDataOffer,
+            .selection = onSelection,
+            .finished = onFinished,
+            .primary_selection = onSelection,
+        };
+        device_ = P::getDevice(manager_, connection_->seat());
+        P::addListener(device_, &listener, this);
     }
     void destroySource(void* source) override { P::destroySource(static_cast<typename P::Source*>(source)); }
     void destroyDevice() override {
@@ -76,10 +79,14 @@ private:
     // Another client's selection: the agent never reads one, so its offer is let go as soon as
     // the selection it stands for is announced (not before: libwayland takes an event naming an
     // object the client has already let go for a broken connection). The offer's types are
-    // dropped unread meanwhile.
+    // dropped unread meanwhile. The announcement that follows the agent's last selection going
+    // lets the device go too (see `DataControl`); offers the compositor announced before it heard
+    // of that stay unanswered until the connection ends, a few at most.
     static void onDataOffer(void*, typename P::Device*, typename P::Offer*) {}
-    static void onSelection(void*, typename P::Device*, typename P::Offer* offer) {
+    static void onSelection(void* data, typename P::Device*, typename P::Offer* offer) {
         if (offer) P::destroyOffer(offer);
+        auto* self = static_cast<DataControlOver*>(data);
+        if (!self->holdsAny()) self->destroyDevice();
     }
     static void onFinished(void* data, typename P::Device*) { static_cast<DataControlOver*>(data)->handleFinished(); }
 
@@ -166,6 +173,10 @@ bool DataControl::ownsSelection(Selection selection) {
 }
 
 std::size_t DataControl::pendingWrites() const { return writes_.pending(); }
+
+bool DataControl::holdsAny() const {
+    return std::any_of(held_.begin(), held_.end(), [](const Held& each) { return each.source != nullptr; });
+}
 
 // The selections stay the agent's only while it can serve them: leaving, it gives them up.
 void DataControl::dropAll() {

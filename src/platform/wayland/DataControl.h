@@ -21,6 +21,10 @@ class WaylandConnection;
 // other names, so everything but the calls is shared. One device serves both the clipboard
 // and the primary selection.
 //
+// The device is there only while the agent holds a selection: every client with a device is
+// told of each selection of the session with all its types, so an agent that holds none is woken
+// by nobody's copying and cannot be flooded by it. It is made with the agent's next selection.
+//
 // Everything another client can send in numbers is handled as it arrives, on the connection's
 // reading thread: its selections, announced to this device, are let go unread; its requests for
 // the agent's bodies have each body written as far as the pipe takes it. At most `maxWrites`
@@ -74,6 +78,7 @@ protected:
     void handleCancelled(void* source);
     void handleFinished();
     void dropAll();
+    bool holdsAny() const;
 
     std::shared_ptr<WaylandConnection> connection_;
     bool deviceGone_ = false;

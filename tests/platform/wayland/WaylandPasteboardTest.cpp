@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <chrono>
@@ -243,6 +244,20 @@ protected:
                                              int(PipeWrites::stallLimit.count()) + 2000));
     }
 
+    // How often the process's Wayland reading threads have slept and been woken.
+    static long long readerWakeUps() {
+        long long total = 0;
+        for (const QString& task : QDir("/proc/self/task").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile name("/proc/self/task/" + task + "/comm");
+            if (!name.open(QIODevice::ReadOnly) || name.readAll().trimmed() != "wayland reader") continue;
+            QFile status("/proc/self/task/" + task + "/status");
+            if (!status.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& line : status.readAll().split('\n'))
+                if (line.startsWith("voluntary_ctxt_switches:")) total += line.mid(24).trimmed().toLongLong();
+        }
+        return total;
+    }
+
     static int openDescriptors() {
         return int(QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot).size());
     }
@@ -338,9 +353,37 @@ TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
     flooder.waitForFinished();
 }
 
-// Every selection is announced to the agent's one device with all its types. (When the storm
-// begins by replacing a selection another client holds, KWin 5.27 now and then drops plain
-// listeners as well, so it starts on an empty clipboard.) On a loaded machine KWin 5.27 drops
+// An agent that holds no selection has no device, so nobody's copying reaches it: a storm of
+// another client's selections wakes its reading thread not once.
+TEST_F(DataControlFloods, AStormOfSelectionsReachesNothingOfAnAgentHoldingNone) {
+    ASSERT_TRUE(clipboard_->writeObjects({fileItem("file:///tmp/mine", "/tmp/mine")}));
+    QProcess other;
+    other.start(DATA_CONTROL_CLIENT, {"copy", "copied elsewhere"});
+    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_EQ(other.readLine().trimmed(), "copied");
+    ASSERT_FALSE(clipboard_->ownsContents());
+    // The announcement of the other client's selection is what lets the device go.
+    test::processEventsUntil([] { return false; }, 500);
+
+    QProcess flooder;
+    ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "300", "300"}));
+    const long long before = readerWakeUps();
+    flooder.write("go\n");
+    flooder.waitForBytesWritten(1000);
+    ASSERT_TRUE(flooder.waitForFinished(120000));
+    EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
+    ASSERT_TRUE(connection_->roundtrip());
+    const long long wakeUps = readerWakeUps() - before;
+    std::printf("300 selections of 300 types: the reading thread woken %lld times\n", wakeUps);
+    EXPECT_LE(wakeUps, 2) << "the agent was told of selections it holds no part in";
+    other.kill();
+    other.waitForFinished();
+    expectPasteWorks();
+}
+
+// The storm begins as the agent holds the clipboard, as it does after a paste: the storm's first
+// selection takes it from the agent, and what the compositor announces until it
+// hears that the agent's device has gone is let go as it comes. On a loaded machine KWin 5.27 drops
 // whichever client the scheduler lets fall behind first (it drops a client whose buffer fills),
 // a plain listener of the same storm as often as the agent, so a dropped agent is given a fresh
 // connection and another storm: it must come through one, unless the plain listener came through
@@ -352,6 +395,7 @@ TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentCon
         // An idle agent's event loop runs before the storm (straight after the request flood,
         // with the loop kept from running, KWin 5.27 and sway still drop the agent now and then).
         test::processEventsUntil([] { return false; }, 1000);
+        ASSERT_TRUE(clipboard_->writeObjects({fileItem("file:///tmp/pasted", "/tmp/pasted")}));
         QProcess listener;
         listener.start(DATA_CONTROL_CLIENT, {"listen"});
         ASSERT_TRUE(listener.waitForReadyRead(5000));
