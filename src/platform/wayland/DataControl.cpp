@@ -29,6 +29,7 @@ public:
         {
             const std::lock_guard lock(connection_->readerMutex());
             dropAll();
+            for (wl_callback* callback : announcing_) wl_callback_destroy(callback);
             destroyDevice();
             P::destroyManager(manager_);
         }
@@ -49,10 +50,10 @@ private:
         return source;
     }
     void setSource(Selection selection, void* source) override {
-        if (!device_ && !source) return;
         if (!device_) makeDevice();
         auto* typed = static_cast<typename P::Source*>(source);
         selection == Selection::Primary ? P::setPrimarySelection(device_, typed) : P::setSelection(device_, typed);
+        letDeviceGoOnceAnnounced();
     }
     void makeDevice() {
         static const typename P::DeviceListener listener = {
@@ -63,6 +64,24 @@ private:
         };
         device_ = P::getDevice(manager_, connection_->seat());
         P::addListener(device_, &listener, this);
+    }
+    // The compositor answers a sync after all it sends for the requests before it, so by then
+    // the device's announcements (the selections as they were, then the agent's own) are handled
+    // and nothing more is on its way to it, unless another client sets a selection meanwhile.
+    void letDeviceGoOnceAnnounced() {
+        static const wl_callback_listener listener = {.done = onAnnounced};
+        auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(connection_->display()));
+        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), connection_->readerQueue());
+        wl_callback* callback = wl_display_sync(display);
+        wl_proxy_wrapper_destroy(display);
+        wl_callback_add_listener(callback, &listener, this);
+        announcing_.push_back(callback);
+    }
+    static void onAnnounced(void* data, wl_callback* callback, std::uint32_t) {
+        auto* self = static_cast<DataControlOver*>(data);
+        std::erase(self->announcing_, callback);
+        wl_callback_destroy(callback);
+        if (self->announcing_.empty()) self->destroyDevice();
     }
     void destroySource(void* source) override { P::destroySource(static_cast<typename P::Source*>(source)); }
     void destroyDevice() override {
@@ -79,19 +98,16 @@ private:
     // Another client's selection: the agent never reads one, so its offer is let go as soon as
     // the selection it stands for is announced (not before: libwayland takes an event naming an
     // object the client has already let go for a broken connection). The offer's types are
-    // dropped unread meanwhile. The announcement that follows the agent's last selection going
-    // lets the device go too (see `DataControl`); offers the compositor announced before it heard
-    // of that stay unanswered until the connection ends, a few at most.
+    // dropped unread meanwhile.
     static void onDataOffer(void*, typename P::Device*, typename P::Offer*) {}
-    static void onSelection(void* data, typename P::Device*, typename P::Offer* offer) {
+    static void onSelection(void*, typename P::Device*, typename P::Offer* offer) {
         if (offer) P::destroyOffer(offer);
-        auto* self = static_cast<DataControlOver*>(data);
-        if (!self->holdsAny()) self->destroyDevice();
     }
     static void onFinished(void* data, typename P::Device*) { static_cast<DataControlOver*>(data)->handleFinished(); }
 
     typename P::Manager* manager_;
     typename P::Device* device_ = nullptr;
+    std::vector<wl_callback*> announcing_;  // a sync after each selection the device set
 };
 
 template <class P> std::shared_ptr<DataControl> createOver(std::shared_ptr<WaylandConnection> connection) {
@@ -173,10 +189,6 @@ bool DataControl::ownsSelection(Selection selection) {
 }
 
 std::size_t DataControl::pendingWrites() const { return writes_.pending(); }
-
-bool DataControl::holdsAny() const {
-    return std::any_of(held_.begin(), held_.end(), [](const Held& each) { return each.source != nullptr; });
-}
 
 // The selections stay the agent's only while it can serve them: leaving, it gives them up.
 void DataControl::dropAll() {
