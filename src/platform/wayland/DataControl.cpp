@@ -22,14 +22,22 @@ public:
     // buffer to the agent filled.
     DataControlOver(std::shared_ptr<WaylandConnection> connection, typename P::Manager* manager)
         : DataControl(std::move(connection)), manager_(manager) {
+        static const typename P::DeviceListener listener = {
+            .data_offer = onDataOffer,
+            .selection = onSelection,
+            .finished = onFinished,
+            .primary_selection = onSelection,
+        };
         const std::lock_guard lock(connection_->readerMutex());
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(manager_), connection_->readerQueue());
+        device_ = P::getDevice(manager_, connection_->seat());
+        P::addListener(device_, &listener, this);
+        connection_->flush();
     }
     ~DataControlOver() override {
         {
             const std::lock_guard lock(connection_->readerMutex());
             dropAll();
-            for (wl_callback* callback : announcing_) wl_callback_destroy(callback);
             destroyDevice();
             P::destroyManager(manager_);
         }
@@ -50,38 +58,8 @@ private:
         return source;
     }
     void setSource(Selection selection, void* source) override {
-        if (!device_) makeDevice();
         auto* typed = static_cast<typename P::Source*>(source);
         selection == Selection::Primary ? P::setPrimarySelection(device_, typed) : P::setSelection(device_, typed);
-        letDeviceGoOnceAnnounced();
-    }
-    void makeDevice() {
-        static const typename P::DeviceListener listener = {
-            .data_offer = onDataOffer,
-            .selection = onSelection,
-            .finished = onFinished,
-            .primary_selection = onSelection,
-        };
-        device_ = P::getDevice(manager_, connection_->seat());
-        P::addListener(device_, &listener, this);
-    }
-    // The compositor answers a sync after all it sends for the requests before it, so by then
-    // the device's announcements (the selections as they were, then the agent's own) are handled
-    // and nothing more is on its way to it, unless another client sets a selection meanwhile.
-    void letDeviceGoOnceAnnounced() {
-        static const wl_callback_listener listener = {.done = onAnnounced};
-        auto* display = static_cast<wl_display*>(wl_proxy_create_wrapper(connection_->display()));
-        wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(display), connection_->readerQueue());
-        wl_callback* callback = wl_display_sync(display);
-        wl_proxy_wrapper_destroy(display);
-        wl_callback_add_listener(callback, &listener, this);
-        announcing_.push_back(callback);
-    }
-    static void onAnnounced(void* data, wl_callback* callback, std::uint32_t) {
-        auto* self = static_cast<DataControlOver*>(data);
-        std::erase(self->announcing_, callback);
-        wl_callback_destroy(callback);
-        if (self->announcing_.empty()) self->destroyDevice();
     }
     void destroySource(void* source) override { P::destroySource(static_cast<typename P::Source*>(source)); }
     void destroyDevice() override {
@@ -107,7 +85,6 @@ private:
 
     typename P::Manager* manager_;
     typename P::Device* device_ = nullptr;
-    std::vector<wl_callback*> announcing_;  // a sync after each selection the device set
 };
 
 template <class P> std::shared_ptr<DataControl> createOver(std::shared_ptr<WaylandConnection> connection) {

@@ -21,12 +21,6 @@ class WaylandConnection;
 // other names, so everything but the calls is shared. One device serves both the clipboard
 // and the primary selection.
 //
-// The device is there only to set a selection: once the compositor has announced the agent's,
-// the device goes, and the selection stays the agent's (KWin and wlroots keep it) until another
-// client takes it or the agent lets it go, as its source's events say. Every device is told of
-// each selection of the session with all its types, so nobody's copying wakes the agent, and a
-// storm of another client's selections cannot fill the compositor's buffer to it.
-//
 // Everything another client can send in numbers is handled as it arrives, on the connection's
 // reading thread: its selections, announced to this device, are let go unread; its requests for
 // the agent's bodies have each body written as far as the pipe takes it. At most `maxWrites`

@@ -1,7 +1,6 @@
 #include "platform/wayland/WaylandConnection.h"
 
 #include <poll.h>
-#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <wayland-client.h>
@@ -75,10 +74,7 @@ WaylandConnection::WaylandConnection(wl_display* display)
     if (auto* dispatcher = QAbstractEventDispatcher::instance())
         QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, woken_.get(),
                          [this] { dispatchPendingAndFlush(); });
-    reader_ = std::thread([this] {
-        pthread_setname_np(pthread_self(), "wayland reader");
-        readEvents();
-    });
+    reader_ = std::thread([this] { readEvents(); });
 }
 
 WaylandConnection::~WaylandConnection() {
