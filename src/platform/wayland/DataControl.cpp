@@ -14,42 +14,50 @@ namespace {
 
 template <class P> class DataControlOver final : public DataControl {
 public:
+    DataControlOver(std::shared_ptr<WaylandConnection> session, std::unique_ptr<WaylandConnection> own)
+        : DataControl(std::move(session), std::move(own)) {}
+    ~DataControlOver() override {
+        {
+            const std::lock_guard lock(connection_->readerMutex());
+            dropAll();
+            unbind();
+        }
+        connection_->flush();
+    }
+
+    const char* managerInterface() const override { return P::managerInterface->name; }
+    bool hasPrimarySelection() const override { return primarySelection_; }
+
+private:
     // The manager is moved to the reader's queue before it makes anything, so the device and the
     // sources it makes are handled on the reading thread as they come: the readers' requests
     // (each with a descriptor), and another client's selections, each let go the moment it is
     // announced, as a plain listener does. Left for the main thread, a storm of them would pile
     // up in memory (every type of every offer) and slow the reading down until the compositor's
     // buffer to the agent filled.
-    DataControlOver(std::shared_ptr<WaylandConnection> connection, typename P::Manager* manager)
-        : DataControl(std::move(connection)), manager_(manager) {
+    bool bind() override {
         static const typename P::DeviceListener listener = {
             .data_offer = onDataOffer,
             .selection = onSelection,
             .finished = onFinished,
             .primary_selection = onSelection,
         };
+        wl_seat* seat = connection_->seat();
         const std::lock_guard lock(connection_->readerMutex());
+        manager_ = connection_->bind<typename P::Manager>(*P::managerInterface, P::version);
+        if (!manager_ || !seat) return false;
+        primarySelection_ = wl_proxy_get_version(reinterpret_cast<wl_proxy*>(manager_)) >= P::primarySelectionVersion;
         wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(manager_), connection_->readerQueue());
-        device_ = P::getDevice(manager_, connection_->seat());
+        device_ = P::getDevice(manager_, seat);
         P::addListener(device_, &listener, this);
         connection_->flush();
+        return true;
     }
-    ~DataControlOver() override {
-        {
-            const std::lock_guard lock(connection_->readerMutex());
-            dropAll();
-            destroyDevice();
-            P::destroyManager(manager_);
-        }
-        connection_->flush();
+    void unbind() override {
+        destroyDevice();
+        if (manager_) P::destroyManager(manager_);
+        manager_ = nullptr;
     }
-
-    const char* managerInterface() const override { return P::managerInterface->name; }
-    bool hasPrimarySelection() const override {
-        return wl_proxy_get_version(reinterpret_cast<wl_proxy*>(manager_)) >= P::primarySelectionVersion;
-    }
-
-private:
     void* newSource(const SelectionOffer& offer) override {
         static const typename P::SourceListener listener = {.send = onSend, .cancelled = onCancelled};
         auto* source = P::createSource(manager_);
@@ -83,14 +91,14 @@ private:
     }
     static void onFinished(void* data, typename P::Device*) { static_cast<DataControlOver*>(data)->handleFinished(); }
 
-    typename P::Manager* manager_;
+    typename P::Manager* manager_ = nullptr;
     typename P::Device* device_ = nullptr;
+    bool primarySelection_ = false;
 };
 
-template <class P> std::shared_ptr<DataControl> createOver(std::shared_ptr<WaylandConnection> connection) {
-    auto* manager = connection->bind<typename P::Manager>(*P::managerInterface, P::version);
-    if (!manager) return nullptr;
-    return std::make_shared<DataControlOver<P>>(std::move(connection), manager);
+template <class P> std::shared_ptr<DataControl> createOver(std::shared_ptr<WaylandConnection> session,
+                                                           std::unique_ptr<WaylandConnection> own) {
+    return std::make_shared<DataControlOver<P>>(std::move(session), std::move(own));
 }
 
 }  // namespace
@@ -99,22 +107,42 @@ bool DataControl::isOffered(const WaylandConnection& connection) {
     return connection.has(ExtProtocol::managerInterface->name) || connection.has(WlrProtocol::managerInterface->name);
 }
 
-// A device holds its connection, so a connection's entry expires before the connection goes and
-// no later connection at the same address can meet it.
-std::shared_ptr<DataControl> DataControl::of(std::shared_ptr<WaylandConnection> connection) {
+// A device holds the session's connection, so a connection's entry expires before the connection
+// goes and no later connection at the same address can meet it.
+std::shared_ptr<DataControl> DataControl::of(std::shared_ptr<WaylandConnection> session) {
     static std::map<const WaylandConnection*, std::weak_ptr<DataControl>> devices;
     std::erase_if(devices, [](const auto& entry) { return entry.second.expired(); });
-    if (!connection || connection->isLost() || !connection->seat()) return nullptr;
-    if (auto device = devices[connection.get()].lock()) return device;
-    const WaylandConnection* key = connection.get();
-    auto device = connection->has(ExtProtocol::managerInterface->name) ? createOver<ExtProtocol>(std::move(connection))
-                                                                       : createOver<WlrProtocol>(std::move(connection));
-    if (device) devices[key] = device;
+    if (!session || session->isLost() || !session->seat() || !isOffered(*session)) return nullptr;
+    if (auto device = devices[session.get()].lock()) return device;
+    auto own = WaylandConnection::connect(WaylandConnection::OnLoss::CarryOn);
+    if (!own) return nullptr;
+    const WaylandConnection* key = session.get();
+    const bool ext = own->has(ExtProtocol::managerInterface->name);
+    std::shared_ptr<DataControl> device = ext ? createOver<ExtProtocol>(std::move(session), std::move(own))
+                                              : createOver<WlrProtocol>(std::move(session), std::move(own));
+    if (!device->bind()) return nullptr;
+    devices[key] = device;
     return device;
 }
 
-DataControl::DataControl(std::shared_ptr<WaylandConnection> connection)
-    : connection_(std::move(connection)), mainThread_(std::make_unique<QObject>()) {}
+DataControl::DataControl(std::shared_ptr<WaylandConnection> session, std::unique_ptr<WaylandConnection> own)
+    : session_(std::move(session)), connection_(std::move(own)), mainThread_(std::make_unique<QObject>()) {}
+
+// What the agent held went with the lost connection; the compositor has let it go. The old
+// connection's reading thread ends as the connection is replaced.
+bool DataControl::connected() {
+    if (!connection_->isLost()) return !deviceGone_;
+    std::shared_ptr<WaylandConnection> fresh = WaylandConnection::connect(WaylandConnection::OnLoss::CarryOn);
+    if (!fresh) return false;
+    {
+        const std::lock_guard lock(connection_->readerMutex());
+        dropAll();
+        unbind();
+    }
+    connection_ = std::move(fresh);
+    deviceGone_ = !bind();
+    return !deviceGone_;
+}
 
 // The derived destructor has let the sources and the device go already; nothing more can be
 // handed over.
@@ -123,24 +151,30 @@ DataControl::~DataControl() {
     handoffs_.clear();
 }
 
-bool DataControl::setSelection(Selection selection, SelectionOffer offer) {
-    {
-        const std::lock_guard lock(connection_->readerMutex());
-        if (deviceGone_ || connection_->isLost()) return false;
-        void* source = newSource(offer);
-        // The previous source is destroyed before its cancel can arrive.
-        setSource(selection, source);
-        drop(held(selection));
-        held(selection) = {.source = source, .offer = std::move(offer)};
+// KWin 5.27 closes a connection whose buffer filled only when the client next sends something,
+// so a drop may first show here: the selection is then set once more, on a new connection.
+bool DataControl::setSelection(Selection selection, const SelectionOffer& offer) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (!connected()) return false;
+        {
+            const std::lock_guard lock(connection_->readerMutex());
+            void* source = newSource(offer);
+            // The previous source is destroyed before its cancel can arrive.
+            setSource(selection, source);
+            drop(held(selection));
+            held(selection) = {.source = source, .offer = offer};
+        }
+        if (ownsSelection(selection)) return true;
+        if (!connection_->isLost()) return false;
     }
-    return ownsSelection(selection);
+    return false;
 }
 
 void DataControl::clearSelection(Selection selection) {
     {
         const std::lock_guard lock(connection_->readerMutex());
         if (!held(selection).source) return;
-        if (!deviceGone_) setSource(selection, nullptr);
+        if (!deviceGone_ && !connection_->isLost()) setSource(selection, nullptr);
         drop(held(selection));
     }
     connection_->flush();

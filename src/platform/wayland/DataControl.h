@@ -21,6 +21,14 @@ class WaylandConnection;
 // other names, so everything but the calls is shared. One device serves both the clipboard
 // and the primary selection.
 //
+// The device has a Wayland connection of its own, not the agent's: every device is told of each
+// selection of the session with all its types, and a compositor drops a client that falls
+// behind (KWin does when its buffer to the client fills, as a storm of another client's
+// selections can make it on a machine whose cores are all busy). Losing this connection costs
+// only the selections it held, which the storm has taken anyway; the next selection the agent
+// sets goes through a new one. The agent's own connection (the dial, the keystrokes) is told of
+// nobody's copying.
+//
 // Everything another client can send in numbers is handled as it arrives, on the connection's
 // reading thread: its selections, announced to this device, are let go unread; its requests for
 // the agent's bodies have each body written as far as the pipe takes it. At most `maxWrites`
@@ -33,9 +41,9 @@ public:
 
     // Whether the compositor offers data control in either form to this client.
     static bool isOffered(const WaylandConnection& connection);
-    // The device of the connection's seat, one for the connection however often it is asked
-    // for while it is in use; null without a seat or data control. Main thread.
-    static std::shared_ptr<DataControl> of(std::shared_ptr<WaylandConnection> connection);
+    // The device of the session's seat, one for the session's connection however often it is
+    // asked for while it is in use; null without a seat or data control. Main thread.
+    static std::shared_ptr<DataControl> of(std::shared_ptr<WaylandConnection> session);
     virtual ~DataControl();
     DataControl(const DataControl&) = delete;
     DataControl& operator=(const DataControl&) = delete;
@@ -47,8 +55,9 @@ public:
     virtual bool hasPrimarySelection() const = 0;
 
     // Takes the selection with a new offer, replacing the agent's previous one in one step, so
-    // that no reader sees an empty selection in between. False once the seat has gone.
-    bool setSelection(Selection selection, SelectionOffer offer);
+    // that no reader sees an empty selection in between. False once the seat has gone, or when
+    // the compositor can no longer be reached.
+    bool setSelection(Selection selection, const SelectionOffer& offer);
     // Empties the selection if it is the agent's.
     void clearSelection(Selection selection);
     // Lets the agent's offer go without emptying the selection first (the compositor empties it).
@@ -59,8 +68,11 @@ public:
     std::size_t pendingWrites() const;
 
 protected:
-    explicit DataControl(std::shared_ptr<WaylandConnection> connection);
+    DataControl(std::shared_ptr<WaylandConnection> session, std::unique_ptr<WaylandConnection> own);
 
+    // The manager and the device on `connection_`, bound and let go; false without either.
+    virtual bool bind() = 0;
+    virtual void unbind() = 0;
     // The protocol's calls, made under the connection's reader mutex. A source is the
     // protocol's own source object.
     virtual void* newSource(const SelectionOffer& offer) = 0;
@@ -75,7 +87,8 @@ protected:
     void handleFinished();
     void dropAll();
 
-    std::shared_ptr<WaylandConnection> connection_;
+    std::shared_ptr<WaylandConnection> session_;
+    std::shared_ptr<WaylandConnection> connection_;  // the device's own
     bool deviceGone_ = false;
 
 private:
@@ -91,6 +104,7 @@ private:
     };
 
     Held& held(Selection selection) { return held_[selection == Selection::Primary ? 1 : 0]; }
+    bool connected();
     void drop(Held& held);
     void takeHandoffs();
 

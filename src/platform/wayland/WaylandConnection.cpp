@@ -37,19 +37,20 @@ template <std::size_t count> void waitFor(pollfd (&fds)[count]) {
 
 }  // namespace
 
-std::unique_ptr<WaylandConnection> WaylandConnection::connect() {
+std::unique_ptr<WaylandConnection> WaylandConnection::connect(OnLoss onLoss) {
     const char* name = std::getenv("WAYLAND_DISPLAY");
     if (!name || !*name) return nullptr;
     wl_display* display = wl_display_connect(name);
     if (!display) return nullptr;
-    std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display));
+    std::unique_ptr<WaylandConnection> connection(new WaylandConnection(display, onLoss));
     // The first round trip brings the globals; a compositor that fails it is not one to use.
     if (connection->awaitAnswer()) return nullptr;
     return connection;
 }
 
-WaylandConnection::WaylandConnection(wl_display* display)
+WaylandConnection::WaylandConnection(wl_display* display, OnLoss onLoss)
     : display_(display),
+      onLoss_(onLoss),
       stopReading_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)),
       eventsRead_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
     static const wl_registry_listener listener = {.global = onGlobal, .global_remove = onGlobalRemove};
@@ -258,14 +259,16 @@ void WaylandConnection::dispatchPendingAndFlush() {
 }
 
 // Ends the agent as a lost X server does, but through the event loop, so whatever the agent
-// holds is let go in order. Nothing more is sent or read on this connection.
+// holds is let go in order; a connection the agent can make anew is only marked lost. Nothing
+// more is sent or read on this connection.
 void WaylandConnection::lose(const char* what, int error) {
     if (lost_) return;
     lost_ = true;
     woken_->setEnabled(false);
     writable_->setEnabled(false);
     const int displayError = wl_display_get_error(display_);
-    std::string message = "tavi: lost the Wayland compositor (";
+    std::string message = onLoss_ == OnLoss::EndTheAgent ? "tavi: lost the Wayland compositor ("
+                                                         : "tavi: lost the clipboard's Wayland connection (";
     if (displayError == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;
@@ -275,7 +278,12 @@ void WaylandConnection::lose(const char* what, int error) {
     } else {
         message += std::string(what) + ": " + std::strerror(displayError ? displayError : error);
     }
-    std::fputs((message + ")\n").c_str(), stderr);
+    message += ")";
+    if (onLoss_ == OnLoss::CarryOn) {
+        std::fputs((message + "; the next paste makes a new one\n").c_str(), stderr);
+        return;
+    }
+    std::fputs((message + "\n").c_str(), stderr);
     // Queued, so that a loss before the event loop runs (while the services are made) ends the
     // agent too once it starts: exit() alone does nothing then.
     QMetaObject::invokeMethod(

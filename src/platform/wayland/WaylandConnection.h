@@ -48,14 +48,15 @@ namespace tavi {
 // thread is woken to dispatch them; those of the reader's queue (another client's selection
 // flood) are handled on the reading thread as they come. When the compositor goes away (a
 // broken socket, a protocol error) the agent ends through its event loop, as it does when the X
-// server goes.
+// server goes, unless the connection is one the agent can make anew (the clipboard's).
 class WaylandConnection {
 public:
     // The highest wl_seat version the agent's listeners handle.
     static constexpr std::uint32_t seatVersion = 7;
 
+    enum class OnLoss { EndTheAgent, CarryOn };
     // Null when WAYLAND_DISPLAY is unset or the compositor cannot be reached.
-    static std::unique_ptr<WaylandConnection> connect();
+    static std::unique_ptr<WaylandConnection> connect(OnLoss onLoss = OnLoss::EndTheAgent);
 
     ~WaylandConnection();
     WaylandConnection(const WaylandConnection&) = delete;
@@ -95,7 +96,7 @@ private:
         std::uint32_t version = 0;
     };
 
-    explicit WaylandConnection(wl_display* display);
+    WaylandConnection(wl_display* display, OnLoss onLoss);
     const Global* find(std::string_view interfaceName) const;
     void* bindGlobal(const wl_interface& interface, std::uint32_t maxVersion);
     const char* awaitAnswer();
@@ -112,6 +113,7 @@ private:
     static void onGlobalRemove(void* data, wl_registry* registry, std::uint32_t name);
 
     wl_display* display_;
+    OnLoss onLoss_;
     wl_registry* registry_ = nullptr;
     wl_seat* seat_ = nullptr;
     std::vector<Global> globals_;  // in the order offered

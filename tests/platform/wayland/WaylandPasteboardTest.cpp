@@ -2,11 +2,15 @@
 // another client of it.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
+
 #include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -338,59 +342,68 @@ TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
     flooder.waitForFinished();
 }
 
-// Every selection is announced to the agent's one device with all its types. (When the storm
-// begins by replacing a selection another client holds, KWin 5.27 now and then drops plain
-// listeners as well, so it starts on an empty clipboard.) On a loaded machine KWin 5.27 drops
-// whichever client the scheduler lets fall behind first (it drops a client whose buffer fills),
-// a plain listener of the same storm as often as the agent, so a dropped agent is given a fresh
-// connection and another storm: it must come through one, unless the plain listener came through
-// none either, when the machine says nothing of the agent.
+// A storm of another client's selections, the first of them taking the clipboard the agent
+// holds (as it does after a paste), while the agent's main thread is busy. A plain listener of
+// the same storm shows its force: on a loaded machine KWin 5.27 drops a client that falls behind
+// (its buffer to it fills), the listener as often as the agent's clipboard connection. The storm
+// never reaches the agent's own connection, and the clipboard works after it either way.
 TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentConnected) {
-    constexpr int attempts = 3;
-    int listenerStays = 0;
-    for (int attempt = 1;; ++attempt) {
-        // An idle agent's event loop runs before the storm (straight after the request flood,
-        // with the loop kept from running, KWin 5.27 and sway still drop the agent now and then).
-        test::processEventsUntil([] { return false; }, 1000);
-        QProcess listener;
-        listener.start(DATA_CONTROL_CLIENT, {"listen"});
-        ASSERT_TRUE(listener.waitForReadyRead(5000));
-        ASSERT_EQ(listener.readLine().trimmed(), "listening");
-        QProcess flooder;
-        ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
-        const int baseline = openDescriptors();
-        QElapsedTimer clock;
-        clock.start();
-        flooder.write("go\n");
-        flooder.waitForBytesWritten(1000);
-        std::this_thread::sleep_for(busy);
-        ASSERT_TRUE(flooder.waitForFinished(120000));
-        EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
-        EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
-        const long long sent = clock.elapsed();
-        // Either is told of a drop only by a request of its own: each makes a round trip.
-        const bool listenerStayed = stillConnected(listener);
-        const bool agentStayed = connection_->roundtrip();
-        std::printf("1000 selections of 300 types, storm %d: sent in %lld ms; a plain listener %s, the agent %s\n",
-                    attempt, sent, listenerStayed ? "stayed connected" : "was dropped",
-                    agentStayed ? "stayed connected" : "was dropped");
-        listener.kill();
-        listener.waitForFinished();
-        listenerStays += listenerStayed;
-        if (agentStayed) {
-            EXPECT_GE(recover(baseline, "1000 selections of 300 types"), 0);
-            expectPasteWorks();
-            return;
-        }
-        if (attempt == attempts) {
-            ASSERT_EQ(listenerStays, 0) << "KWin dropped the agent in each of " << attempts
-                                        << " storms, a plain listener in only " << attempts - listenerStays;
-            GTEST_SKIP() << "KWin dropped the agent and the plain reference listener in each of " << attempts
-                         << " storms: on this machine it keeps no client through the storm, so the agent "
-                            "cannot be judged by it";
-        }
-        ASSERT_NO_FATAL_FAILURE(connect());
+    ASSERT_TRUE(clipboard_->writeObjects({fileItem("file:///tmp/pasted", "/tmp/pasted")}));
+    QProcess listener;
+    listener.start(DATA_CONTROL_CLIENT, {"listen"});
+    ASSERT_TRUE(listener.waitForReadyRead(5000));
+    ASSERT_EQ(listener.readLine().trimmed(), "listening");
+    QProcess flooder;
+    ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
+    const int baseline = openDescriptors();
+    flooder.write("go\n");
+    flooder.waitForBytesWritten(1000);
+    std::this_thread::sleep_for(busy);
+    ASSERT_TRUE(flooder.waitForFinished(120000));
+    EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
+    EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
+    // Either is told of a drop only by a request of its own: each makes a round trip.
+    const bool listenerStayed = stillConnected(listener);
+    std::printf("1000 selections of 300 types: a plain listener %s\n",
+                listenerStayed ? "stayed connected" : "was dropped");
+    listener.kill();
+    listener.waitForFinished();
+    ASSERT_TRUE(connection_->roundtrip()) << "the storm reached the agent's own connection";
+    EXPECT_GE(recover(baseline, "1000 selections of 300 types"), 0);
+    expectPasteWorks();
+}
+
+// The agent held up (stopped) through a storm: KWin drops its clipboard connection, whose buffer
+// fills, and nothing else; the next selection the agent sets goes through a new connection.
+TEST_F(DataControlFloods, AStormTheAgentSleepsThroughCostsItOnlyItsClipboardConnection) {
+    ASSERT_TRUE(clipboard_->writeObjects({fileItem("file:///tmp/pasted", "/tmp/pasted")}));
+    QProcess flooder;
+    ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
+    testing::internal::CaptureStderr();
+    const pid_t agent = getpid();
+    const pid_t waker = fork();
+    ASSERT_GE(waker, 0);
+    if (waker == 0) {
+        // Stops the agent, lets the storm run its course and continues the agent.
+        kill(agent, SIGSTOP);
+        usleep(2000 * 1000);
+        kill(agent, SIGCONT);
+        _exit(0);
     }
+    flooder.write("go\n");
+    flooder.waitForBytesWritten(1000);
+    int status = 0;
+    waitpid(waker, &status, 0);
+    ASSERT_TRUE(flooder.waitForFinished(120000));
+    EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
+    EXPECT_TRUE(connection_->roundtrip()) << "the storm reached the agent's own connection";
+    EXPECT_FALSE(clipboard_->ownsContents());
+    expectPasteWorks();
+    const std::string said = testing::internal::GetCapturedStderr();
+    std::printf("%s", said.c_str());
+    EXPECT_NE(said.find("tavi: lost the clipboard's Wayland connection"), std::string::npos)
+        << "KWin kept the connection through the storm: the case shows nothing";
+    EXPECT_EQ(said.find("tavi: lost the Wayland compositor"), std::string::npos);
 }
 
 }  // namespace
