@@ -45,15 +45,19 @@ send() { echo "$1" >&"${input[1]}"; read -r answer <&"${input[0]}"; [ "$answer" 
 send "move 960 540"
 
 # Per second of motion, in rounds that alternate which goes first: KWin with no script of ours,
-# each side at 1,000 Hz (KWin beside it), and the agent at 125 Hz.
+# each side at 1,000 Hz (KWin beside it), and the agent at 125 Hz. A headless KWin draws in
+# software (Mesa's llvmpipe threads, most of its CPU while the pointer moves), whose cost swings
+# with the frame timing whatever a script does: each line ends with KWin's CPU without them.
 seconds=${SECONDS_OF_MOTION:-5}
+renderer='^llvmpipe'
 motion() {
-  local rate=$1 before=() pid i=0; shift
+  local rate=$1 before=() pid i=0 drawn; shift
   for pid in "$@"; do before+=("$(cpu_ns "$pid")"); done
+  drawn=$(cpu_ns_less "$kwin" "$renderer")
   send "flood $((seconds * rate)) $rate 960 540"
   sleep 0.5
   for pid in "$@"; do echo -n "$(($(cpu_ns "$pid") - before[i])) "; i=$((i + 1)); done
-  echo
+  echo "$(($(cpu_ns_less "$kwin" "$renderer") - drawn))"
 }
 send "flood 1000 1000 960 540"  # past the first motion's setup
 fast() { motion 1000 "$side" "$kwin" >>"$scratch/agent-fast"; }
@@ -77,11 +81,13 @@ for round in $(seq "$rounds"); do
 done
 awk -v s="$seconds" -v r="$rounds" -v a1000="$(column 1 "$scratch/agent-fast")" -v x1000="$(column 2 "$scratch/agent-fast")" \
     -v a125="$(column 1 "$scratch/agent-slow")" -v f1000="$(column 1 "$scratch/floor-fast")" -v xf="$(column 2 "$scratch/floor-fast")" \
-    -v x0="$(column 1 "$scratch/kwin-alone")" -v as="$(median <"$scratch/agent.seen")" -v fs="$(median <"$scratch/floor.seen")" 'BEGIN {
+    -v x0="$(column 1 "$scratch/kwin-alone")" -v d0="$(column 2 "$scratch/kwin-alone")" -v d1000="$(column 3 "$scratch/agent-fast")" \
+    -v df="$(column 3 "$scratch/floor-fast")" -v as="$(median <"$scratch/agent.seen")" -v fs="$(median <"$scratch/floor.seen")" 'BEGIN {
   n = s * 1000
   printf "KWin pointer cost per second of motion through fake input, medians of %d rounds of %d s (moves received in a round: agent %d, bare client %d):\n", r, s, as, fs
   printf "  (a) agent at 1,000 Hz %7.2f ms/s, at 125 Hz %7.2f ms/s: %.2fx (goal <= 1.2)\n", a1000 / s / 1e6, a125 / s / 1e6, a1000 / a125
   printf "  (b) kwin_wayland at 1,000 Hz %7.2f ms/s with no script, %7.2f ms/s with the agent: %+.1f %% (goal <= 5 %%); with the bare client %7.2f ms/s\n", x0 / s / 1e6, x1000 / s / 1e6, (x1000 - x0) * 100 / x0, xf / s / 1e6
+  printf "      without the renderer threads %7.2f ms/s with no script, %7.2f ms/s with the agent: %+.1f %%; with the bare client %7.2f ms/s\n", d0 / s / 1e6, d1000 / s / 1e6, (d1000 - d0) * 100 / d0, df / s / 1e6
   printf "  (c) agent at 1,000 Hz %7.2f ms/s (%.2f us/move), bare client %7.2f ms/s (%.2f us/move): %.2fx (goal <= 1.0)\n", a1000 / s / 1e6, a1000 / n / 1e3, f1000 / s / 1e6, f1000 / n / 1e3, a1000 / f1000
 }'
 machine_load
