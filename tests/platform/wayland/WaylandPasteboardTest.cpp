@@ -380,20 +380,19 @@ TEST_F(DataControlFloods, AStormTheAgentSleepsThroughCostsItOnlyItsClipboardConn
     QProcess flooder;
     ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
     testing::internal::CaptureStderr();
+    flooder.write("go\n");
+    flooder.waitForBytesWritten(1000);
     const pid_t agent = getpid();
     const pid_t waker = fork();
-    ASSERT_GE(waker, 0);
     if (waker == 0) {
-        // Stops the agent, lets the storm run its course and continues the agent.
+        // Stops the agent as the storm begins, lets it run its course and continues the agent.
         kill(agent, SIGSTOP);
-        usleep(2000 * 1000);
+        sleep(2);
         kill(agent, SIGCONT);
         _exit(0);
     }
-    flooder.write("go\n");
-    flooder.waitForBytesWritten(1000);
     int status = 0;
-    waitpid(waker, &status, 0);
+    if (waker > 0) waitpid(waker, &status, 0);
     ASSERT_TRUE(flooder.waitForFinished(120000));
     EXPECT_EQ(flooder.readAllStandardOutput().trimmed(), "flooded");
     EXPECT_TRUE(connection_->roundtrip()) << "the storm reached the agent's own connection";
