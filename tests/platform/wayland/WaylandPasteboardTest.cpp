@@ -260,6 +260,11 @@ protected:
                       << flooder.readAllStandardError().toStdString();
         return false;
     }
+    // Sets a started flooding client going.
+    static void letGo(QProcess& flooder) {
+        flooder.write("go\n");
+        flooder.waitForBytesWritten(1000);
+    }
     static bool flooded(QProcess& flooder) {
         flooder.waitForReadyRead(0);
         return flooder.canReadLine() && flooder.readLine().trimmed() == "flooded";
@@ -323,8 +328,7 @@ TEST_F(DataControlFloods, TenThousandUnreadRequestsHoldNothingForLong) {
     QProcess flooder;
     ASSERT_TRUE(startFlooder(flooder, {"flood-requests", "10000", "text/uri-list"}));
     const int baseline = openDescriptors();
-    flooder.write("go\n");
-    flooder.waitForBytesWritten(1000);
+    letGo(flooder);
     std::this_thread::sleep_for(busy);
     ASSERT_TRUE(test::processEventsUntil(
         [&] {
@@ -356,8 +360,7 @@ TEST_F(DataControlFloods, AThousandSelectionsOfThreeHundredTypesLeaveTheAgentCon
     QProcess flooder;
     ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
     const int baseline = openDescriptors();
-    flooder.write("go\n");
-    flooder.waitForBytesWritten(1000);
+    letGo(flooder);
     std::this_thread::sleep_for(busy);
     ASSERT_TRUE(flooder.waitForFinished(120000));
     EXPECT_EQ(flooder.exitCode(), 0) << flooder.readAllStandardError().toStdString();
@@ -380,8 +383,7 @@ TEST_F(DataControlFloods, AStormTheAgentSleepsThroughCostsItOnlyItsClipboardConn
     QProcess flooder;
     ASSERT_TRUE(startFlooder(flooder, {"flood-selections", "1000", "300"}));
     testing::internal::CaptureStderr();
-    flooder.write("go\n");
-    flooder.waitForBytesWritten(1000);
+    letGo(flooder);
     const pid_t agent = getpid();
     const pid_t waker = fork();
     if (waker == 0) {
