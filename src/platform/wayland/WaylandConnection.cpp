@@ -266,9 +266,10 @@ void WaylandConnection::lose(const char* what, int error) {
     lost_ = true;
     woken_->setEnabled(false);
     writable_->setEnabled(false);
+    const bool carryOn = onLoss_ == OnLoss::CarryOn;
     const int displayError = wl_display_get_error(display_);
-    std::string message = onLoss_ == OnLoss::EndTheAgent ? "tavi: lost the Wayland compositor ("
-                                                         : "tavi: lost the clipboard's Wayland connection (";
+    std::string message =
+        carryOn ? "tavi: lost the clipboard's Wayland connection (" : "tavi: lost the Wayland compositor (";
     if (displayError == EPROTO) {
         const wl_interface* interface = nullptr;
         std::uint32_t id = 0;
@@ -278,12 +279,9 @@ void WaylandConnection::lose(const char* what, int error) {
     } else {
         message += std::string(what) + ": " + std::strerror(displayError ? displayError : error);
     }
-    message += ")";
-    if (onLoss_ == OnLoss::CarryOn) {
-        std::fputs((message + "; the next paste makes a new one\n").c_str(), stderr);
-        return;
-    }
-    std::fputs((message + "\n").c_str(), stderr);
+    message += carryOn ? "); the next paste makes a new one\n" : ")\n";
+    std::fputs(message.c_str(), stderr);
+    if (carryOn) return;
     // Queued, so that a loss before the event loop runs (while the services are made) ends the
     // agent too once it starts: exit() alone does nothing then.
     QMetaObject::invokeMethod(
