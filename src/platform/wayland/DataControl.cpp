@@ -112,7 +112,7 @@ bool DataControl::isOffered(const WaylandConnection& connection) {
 std::shared_ptr<DataControl> DataControl::of(std::shared_ptr<WaylandConnection> session) {
     static std::map<const WaylandConnection*, std::weak_ptr<DataControl>> devices;
     std::erase_if(devices, [](const auto& entry) { return entry.second.expired(); });
-    if (!session || session->isLost() || !session->seat() || !isOffered(*session)) return nullptr;
+    if (!session || session->isLost() || !isOffered(*session)) return nullptr;
     if (auto device = devices[session.get()].lock()) return device;
     auto own = WaylandConnection::connect(WaylandConnection::OnLoss::CarryOn);
     if (!own) return nullptr;
